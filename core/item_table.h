@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/text_list.h"
+
+namespace zelbrin {
+
+/// The most characters taken from one line of an item table.
+inline constexpr size_t MaxLineChars = 4096;
+
+/// One accepted data line of an item table, its fields exactly as in the file.
+struct ItemEntry {
+  std::string_view Id;
+  std::string_view SpriteName;
+};
+
+/// The entries of one item table in file order; index i of both lists is the
+/// same entry.
+struct ItemTable {
+  TextList IdList;
+  TextList SpriteNameList;
+  int32_t EntryCount = 0;
+
+  ItemEntry Entry(size_t i) const { return {IdList[i], SpriteNameList[i]}; }
+};
+
+/// Splits one line of an item table. Returns false for a line that is not a
+/// data line (empty, or starting with "//"). A NUL ends the text; the Id is
+/// the text before the first '#', the SpriteName the text between the first
+/// and the second '#'; nothing is trimmed or converted.
+bool ParseItemLine(std::string_view line, ItemEntry& entry);
+
+/// Reads the item table at `path` into `table`, replacing what it held.
+/// Throws IoError when the file cannot be opened (`table` is then unchanged)
+/// or read (the entries read before stay in `table`).
+void ReadItemTable(const std::string& path, ItemTable& table);
+
+}  // namespace zelbrin

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace zelbrin {
+
+/// Reads a text file line by line, in large blocks:
+///  - a line ends at LF; a CR directly before that LF belongs to the line end;
+///    any other CR is dropped and does not count as a character;
+///  - a byte 26 (Ctrl+Z) where a line begins ends the file; one inside a
+///    line's text ends that text and the rest of the line is skipped; one in
+///    a part of a line being skipped ends the file (the line is still given);
+///  - at most `maxChars` characters of a line are kept; the rest of the line
+///    up to its end is skipped and does not become a line of its own;
+///  - the last line needs no line end, and a line end at the very end of the
+///    file makes no extra empty line.
+/// Every other byte, NUL included, is passed on unchanged.
+class LineReader {
+ public:
+  static constexpr size_t kNoLimit = std::numeric_limits<size_t>::max();
+
+  /// Opens the file at `pathText` (see PathResolver) read-only. Throws
+  /// IoError("cannot open", pathText, ...) when that fails or the path names
+  /// something other than a regular file or directory (FIFO, device, socket).
+  explicit LineReader(std::string pathText, size_t maxChars = kNoLimit);
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  /// Sets `line` to the next line's text, valid until the next call, and
+  /// returns true; returns false at the end of the file. Throws
+  /// IoError("cannot read", pathText, ...) when a read fails.
+  bool Next(std::string_view& line);
+
+  /// The size of the file when it was opened, in bytes.
+  size_t FileSize() const { return fileSize_; }
+
+ private:
+  bool Fill();
+  bool NextSlow(std::string_view& line);
+
+  std::string path_;
+  size_t maxChars_;
+  int fd_ = -1;
+  size_t fileSize_ = 0;
+  bool ended_ = false;  // a byte 26 or the end of the file was reached
+  std::string block_;
+  size_t begin_ = 0;  // next unread byte of block_
+  size_t end_ = 0;    // bytes of block_ that hold file data
+  std::string line_;  // a line that had to be copied
+};
+
+}  // namespace zelbrin

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace zelbrin {
+
+/// True for the two bytes that separate path components: '\' and '/'.
+inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+/// Finds files the way the Windows file system that item tables are written
+/// for would, on a POSIX file system:
+///  - a path text is bytes; both '\' and '/' separate components; a leading
+///    separator means the root; empty components (doubled separators) are skipped;
+///  - each component is matched exactly first and, when no entry has exactly
+///    that name, ASCII case-insensitively (A-Z against a-z, every other byte
+///    exactly) among the entries of its directory; among several case variants
+///    the first in byte order wins;
+///  - "." and ".." keep their meaning; nothing else is special (no wildcards);
+///  - a file exists only as a regular file, after following symbolic links:
+///    directories, FIFOs, sockets, devices and broken links do not count.
+///
+/// Directory listings are read at most once per resolver and kept for its
+/// lifetime, so one resolver serves one batch of lookups (a search) and then
+/// goes; files created later are seen by the next resolver.
+class PathResolver {
+ public:
+  /// How a component is looked up in a directory not yet listed. Both give
+  /// the same answers; they differ only in cost.
+  enum class Strategy {
+    StatFirst,      ///< one stat() for the exact name; list the directory only on a miss
+    ListDirectory,  ///< list the directory once; every lookup is then a hash probe
+  };
+
+  /// A directory found by the resolver; owned by it.
+  class Directory;
+
+  explicit PathResolver(Strategy strategy = Strategy::StatFirst);
+  ~PathResolver();
+  PathResolver(const PathResolver&) = delete;
+  PathResolver& operator=(const PathResolver&) = delete;
+
+  /// The directory named by `pathText`, or nullptr when there is none.
+  /// An empty text names the current directory.
+  Directory* FindDirectory(std::string_view pathText);
+
+  /// The directory named by `relativeText` below `base`, or nullptr.
+  Directory* FindDirectory(Directory* base, std::string_view relativeText);
+
+  /// Whether a regular file exists at `relativeText` below `base`.
+  bool IsFile(Directory* base, std::string_view relativeText);
+
+  /// Whether a regular file exists at `pathText`.
+  bool IsFile(std::string_view pathText);
+
+  /// The native path that `pathText` names: the components that exist as
+  /// spelt on disk, the rest as typed, all joined with '/'. For opening or
+  /// creating a file; never fails.
+  std::string NativePath(std::string_view pathText);
+
+  /// The native path of a directory handed out by this resolver.
+  static const std::string& NativePath(const Directory* directory);
+
+ private:
+  enum class Kind : unsigned char;
+  struct Match;
+  Directory* Start(std::string_view pathText);
+  Directory* Child(Directory* parent, std::string_view name);
+  std::optional<Match> Lookup(Directory* directory, std::string_view name);
+  // Walks every component of `text` but the last from `base`: on success
+  // returns the directory that holds the last one and sets *last to it (empty
+  // when the text ends in a separator or has no component).
+  Directory* WalkToParent(Directory* base, std::string_view text, std::string_view* last);
+
+  Strategy strategy_;
+  std::unordered_map<std::string, std::unique_ptr<Directory>> directories_;
+};
+
+/// Whether a regular file exists at `pathText` (see PathResolver).
+bool FileExists(std::string_view pathText);
+
+/// Whether a directory exists at `pathText` (see PathResolver).
+bool DirectoryExists(std::string_view pathText);
+
+/// The native path to open or create for `pathText` (see PathResolver::NativePath).
+std::string NativePath(std::string_view pathText);
+
+}  // namespace zelbrin
