@@ -70,10 +70,11 @@ class PathResolver {
   Directory* Start(std::string_view pathText);
   Directory* Child(Directory* parent, std::string_view name);
   std::optional<Match> Lookup(Directory* directory, std::string_view name);
-  // Walks every component of `text` but the last from `base`: on success
-  // returns the directory that holds the last one and sets *last to it (empty
-  // when the text ends in a separator or has no component).
+  // Walks every component of `text` but the last from `base`: returns the
+  // directory that holds the last one, or nullptr, and sets *last to the last
+  // one (empty when the text ends in a separator or is empty).
   Directory* WalkToParent(Directory* base, std::string_view text, std::string_view* last);
+  Directory* Step(Directory* directory, std::string_view component);
 
   Strategy strategy_;
   std::unordered_map<std::string, std::unique_ptr<Directory>> directories_;

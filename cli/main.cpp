@@ -1,0 +1,144 @@
+// zelbrin-check: tells which entries of an item table have no sprite bitmap
+// in the items folder, for scripts and CI.
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+#include "cli/report.h"
+#include "core/item_table.h"
+#include "core/sprite_lookup.h"
+#include "platform/path_resolver.h"
+
+namespace {
+
+using namespace zelbrin;
+
+constexpr int kAllFound = 0;
+constexpr int kSomeMissing = 1;
+constexpr int kCannotRun = 2;
+
+constexpr const char* kUsage =
+    "Usage: zelbrin-check --items DIR --table FILE [--format text|csv|json] [--missing-only]\n"
+    "\n"
+    "Checks an item table (ID#spritename# lines) against a folder of sprite\n"
+    "bitmaps (spritename.bmp) and reports the entries whose bitmap is missing.\n"
+    "A '\\' in a path separates folders; names match ignoring ASCII case when\n"
+    "there is no exact match.\n"
+    "\n"
+    "  --items DIR        the folder that holds the bitmaps\n"
+    "  --table FILE       the item table file\n"
+    "  --format FORMAT    text (default: the missing entries and a summary),\n"
+    "                     csv (number,id,sprite,status,path for every entry)\n"
+    "                     or json\n"
+    "  --missing-only     only the rows of missing entries\n"
+    "  --help             show this help and exit\n"
+    "  --version          show the version and exit\n"
+    "\n"
+    "Exit status: 0 when no bitmap is missing, 1 when some are, 2 when the\n"
+    "check cannot run.\n";
+
+struct Options {
+  std::optional<std::string> items;
+  std::optional<std::string> table;
+  ReportFormat format = ReportFormat::Text;
+  bool missingOnly = false;
+};
+
+// Thrown for anything that keeps the check from running; its text follows
+// "zelbrin-check: " on stderr.
+struct CannotRun {
+  std::string message;
+};
+
+std::optional<ReportFormat> ParseFormat(std::string_view text) {
+  if (text == "text") return ReportFormat::Text;
+  if (text == "csv") return ReportFormat::Csv;
+  if (text == "json") return ReportFormat::Json;
+  return std::nullopt;
+}
+
+// Returns nothing when the run is over already (--help, --version).
+std::optional<Options> ParseArguments(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view argument = argv[i];
+    std::optional<std::string_view> inlineValue;
+    if (argument.starts_with("--")) {
+      if (size_t equals = argument.find('='); equals != std::string_view::npos) {
+        inlineValue = argument.substr(equals + 1);
+        argument = argument.substr(0, equals);
+      }
+    }
+    auto value = [&]() -> std::string {
+      if (inlineValue) return std::string(*inlineValue);
+      if (i + 1 >= argc) throw CannotRun{"option " + std::string(argument) + " needs a value"};
+      return argv[++i];
+    };
+    auto noValue = [&] {
+      if (inlineValue) throw CannotRun{"option " + std::string(argument) + " takes no value"};
+    };
+    if (argument == "--items") {
+      options.items = value();
+    } else if (argument == "--table") {
+      options.table = value();
+    } else if (argument == "--format") {
+      std::string text = value();
+      auto format = ParseFormat(text);
+      if (!format) throw CannotRun{"unknown format '" + text + "' (use text, csv or json)"};
+      options.format = *format;
+    } else if (argument == "--missing-only") {
+      noValue();
+      options.missingOnly = true;
+    } else if (argument == "--help" || argument == "-h") {
+      noValue();
+      std::fputs(kUsage, stdout);
+      return std::nullopt;
+    } else if (argument == "--version") {
+      noValue();
+      std::printf("zelbrin-check %s\n", ZELBRIN_VERSION);
+      return std::nullopt;
+    } else if (argument.starts_with("-")) {
+      throw CannotRun{"unknown option " + std::string(argument) + " (see --help)"};
+    } else {
+      throw CannotRun{"unexpected argument " + std::string(argument) + " (see --help)"};
+    }
+  }
+  if (!options.items) throw CannotRun{"missing --items DIR (see --help)"};
+  if (!options.table) throw CannotRun{"missing --table FILE (see --help)"};
+  return options;
+}
+
+int Check(const Options& options) {
+  if (!FileExists(*options.table)) throw CannotRun{"table file not found: " + *options.table};
+  if (!DirectoryExists(*options.items)) throw CannotRun{"items folder not found: " + *options.items};
+  ItemTable table;
+  ReadItemTable(*options.table, table);
+  SpriteSearch search = LookUpSprites(std::move(table), *options.items);
+
+  OutputBuffer out(STDOUT_FILENO);
+  WriteReport(search, options.format, options.missingOnly, out);
+  if (!out.Flush()) {
+    throw CannotRun{std::string("cannot write the report: ") + std::strerror(out.Error())};
+  }
+  return search.MissingCount() == 0 ? kAllFound : kSomeMissing;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    std::optional<Options> options = ParseArguments(argc, argv);
+    if (!options) return std::fflush(stdout) == 0 ? kAllFound : kCannotRun;
+    return Check(*options);
+  } catch (const CannotRun& error) {
+    std::fprintf(stderr, "zelbrin-check: %s\n", error.message.c_str());
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "zelbrin-check: %s\n", error.what());
+  }
+  return kCannotRun;
+}

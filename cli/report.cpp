@@ -1,0 +1,235 @@
+#include "cli/report.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <initializer_list>
+#include <unistd.h>
+
+namespace zelbrin {
+
+void OutputBuffer::AppendNumber(size_t number) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  Append(std::string_view(digits, static_cast<size_t>(end - digits)));
+}
+
+bool OutputBuffer::Flush() {
+  size_t done = 0;
+  while (error_ == 0 && done < buffer_.size()) {
+    ssize_t wrote = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (wrote >= 0) {
+      done += static_cast<size_t>(wrote);
+    } else if (errno != EINTR) {
+      error_ = errno;
+    }
+  }
+  buffer_.clear();
+  return error_ == 0;
+}
+
+namespace {
+
+using Pieces = std::initializer_list<std::string_view>;
+
+bool NeedsCsvQuotes(std::string_view text) {
+  for (char c : text) {
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+  }
+  return false;
+}
+
+// One CSV field made of `pieces` written back to back.
+void AppendCsvField(OutputBuffer& out, Pieces pieces) {
+  bool quote = false;
+  for (std::string_view piece : pieces) quote = quote || NeedsCsvQuotes(piece);
+  if (!quote) {
+    for (std::string_view piece : pieces) out.Append(piece);
+    return;
+  }
+  out.Append('"');
+  for (std::string_view piece : pieces) {
+    for (char c : piece) {
+      if (c == '"') out.Append('"');
+      out.Append(c);
+    }
+  }
+  out.Append('"');
+}
+
+void WriteCsv(const SpriteSearch& search, bool missingOnly, OutputBuffer& out) {
+  const ItemTable& table = search.Table();
+  out.Append("number,id,sprite,status,path\n");
+  for (size_t i = 0; i < search.size(); ++i) {
+    bool found = search.Found(i);
+    if (missingOnly && found) continue;
+    std::string_view name = table.SpriteNameList[i];
+    out.AppendNumber(i);
+    out.Append(',');
+    AppendCsvField(out, {table.IdList[i]});
+    out.Append(',');
+    AppendCsvField(out, {name, ".bmp"});
+    if (found) {
+      out.Append(",found,");
+      AppendCsvField(out, {search.ItemsFolder(), "\\", name, ".bmp"});
+      out.Append('\n');
+    } else {
+      out.Append(",missing,\n");
+    }
+  }
+}
+
+void WriteText(const SpriteSearch& search, OutputBuffer& out) {
+  const ItemTable& table = search.Table();
+  for (size_t i = 0; i < search.size(); ++i) {
+    if (search.Found(i)) continue;
+    out.AppendNumber(i);
+    out.Append('\t');
+    out.Append(table.IdList[i]);
+    out.Append('\t');
+    out.Append(table.SpriteNameList[i]);
+    out.Append(".bmp\n");
+  }
+  out.AppendNumber(search.size());
+  out.Append(" entries, ");
+  out.AppendNumber(search.FoundCount());
+  out.Append(" found, ");
+  out.AppendNumber(search.MissingCount());
+  out.Append(" missing\n");
+}
+
+// Length of the valid UTF-8 sequence at text[i], or 0 for a bad byte.
+size_t Utf8SequenceAt(std::string_view text, size_t i) {
+  auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  unsigned char lead = byte(i);
+  if (lead < 0x80) return 1;
+  size_t length;
+  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+  for (size_t k = 2; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+bool IsValidUtf8(Pieces pieces) {
+  for (std::string_view piece : pieces) {
+    for (size_t i = 0; i < piece.size();) {
+      size_t length = Utf8SequenceAt(piece, i);
+      if (length == 0) return false;
+      i += length;
+    }
+  }
+  return true;
+}
+
+void AppendJsonString(OutputBuffer& out, Pieces pieces) {
+  static const char kHex[] = "0123456789abcdef";
+  out.Append('"');
+  for (std::string_view piece : pieces) {
+    for (size_t i = 0; i < piece.size();) {
+      unsigned char c = static_cast<unsigned char>(piece[i]);
+      size_t length = Utf8SequenceAt(piece, i);
+      if (length == 0) {
+        out.Append("\xEF\xBF\xBD");  // U+FFFD
+        i += 1;
+      } else if (c == '"' || c == '\\') {
+        out.Append('\\');
+        out.Append(static_cast<char>(c));
+        i += 1;
+      } else if (c < 0x20) {
+        out.Append("\\u00");
+        out.Append(kHex[c >> 4]);
+        out.Append(kHex[c & 15]);
+        i += 1;
+      } else {
+        out.Append(piece.substr(i, length));
+        i += length;
+      }
+    }
+  }
+  out.Append('"');
+}
+
+void AppendJsonHex(OutputBuffer& out, Pieces pieces) {
+  static const char kHex[] = "0123456789abcdef";
+  out.Append('"');
+  for (std::string_view piece : pieces) {
+    for (char c : piece) {
+      auto byte = static_cast<unsigned char>(c);
+      out.Append(kHex[byte >> 4]);
+      out.Append(kHex[byte & 15]);
+    }
+  }
+  out.Append('"');
+}
+
+// "name": "text" and, for text that is not valid UTF-8, "name_hex": "bytes".
+void AppendJsonText(OutputBuffer& out, std::string_view name, Pieces pieces) {
+  out.Append(",\"");
+  out.Append(name);
+  out.Append("\":");
+  AppendJsonString(out, pieces);
+  if (!IsValidUtf8(pieces)) {
+    out.Append(",\"");
+    out.Append(name);
+    out.Append("_hex\":");
+    AppendJsonHex(out, pieces);
+  }
+}
+
+void WriteJson(const SpriteSearch& search, bool missingOnly, OutputBuffer& out) {
+  const ItemTable& table = search.Table();
+  out.Append("{\"entries\":");
+  out.AppendNumber(search.size());
+  out.Append(",\"found\":");
+  out.AppendNumber(search.FoundCount());
+  out.Append(",\"missing\":");
+  out.AppendNumber(search.MissingCount());
+  out.Append(",\"rows\":[");
+  bool first = true;
+  for (size_t i = 0; i < search.size(); ++i) {
+    bool found = search.Found(i);
+    if (missingOnly && found) continue;
+    std::string_view name = table.SpriteNameList[i];
+    out.Append(first ? "\n{\"number\":" : ",\n{\"number\":");
+    first = false;
+    out.AppendNumber(i);
+    AppendJsonText(out, "id", {table.IdList[i]});
+    AppendJsonText(out, "sprite", {name, ".bmp"});
+    out.Append(found ? ",\"status\":\"found\"" : ",\"status\":\"missing\"");
+    if (found) {
+      AppendJsonText(out, "path", {search.ItemsFolder(), "\\", name, ".bmp"});
+    } else {
+      out.Append(",\"path\":\"\"");
+    }
+    out.Append('}');
+  }
+  out.Append("\n]}\n");
+}
+
+}  // namespace
+
+void WriteReport(const SpriteSearch& search, ReportFormat format, bool missingOnly, OutputBuffer& out) {
+  switch (format) {
+    case ReportFormat::Csv: WriteCsv(search, missingOnly, out); break;
+    case ReportFormat::Text: WriteText(search, out); break;
+    case ReportFormat::Json: WriteJson(search, missingOnly, out); break;
+  }
+}
+
+}  // namespace zelbrin

@@ -1,0 +1,43 @@
+#include "core/item_table.h"
+
+#include <cstring>
+
+#include "platform/line_reader.h"
+
+namespace zelbrin {
+
+bool ParseItemLine(std::string_view line, ItemEntry& entry) {
+  if (const void* nul = std::memchr(line.data(), '\0', line.size())) {
+    line = line.substr(0, static_cast<const char*>(nul) - line.data());
+  }
+  if (line.empty() || line.starts_with("//")) return false;
+  size_t first = line.find('#');
+  if (first == std::string_view::npos) {
+    entry = {line, {}};
+    return true;
+  }
+  std::string_view rest = line.substr(first + 1);
+  entry = {line.substr(0, first), rest.substr(0, rest.find('#'))};
+  return true;
+}
+
+void ReadItemTable(const std::string& path, ItemTable& table) {
+  LineReader reader(path, MaxLineChars);
+  table.IdList.clear();
+  table.SpriteNameList.clear();
+  table.EntryCount = 0;
+  // No entry is longer than its line, so the file's size bounds the bytes of
+  // both lists; reserved pages that stay untouched cost no memory.
+  table.IdList.reserve(0, reader.FileSize());
+  table.SpriteNameList.reserve(0, reader.FileSize());
+  std::string_view line;
+  ItemEntry entry;
+  while (reader.Next(line)) {
+    if (!ParseItemLine(line, entry)) continue;
+    table.IdList.push_back(entry.Id);
+    table.SpriteNameList.push_back(entry.SpriteName);
+    ++table.EntryCount;
+  }
+}
+
+}  // namespace zelbrin

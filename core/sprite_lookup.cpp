@@ -1,0 +1,56 @@
+#include "core/sprite_lookup.h"
+
+#include <algorithm>
+
+#include "platform/path_resolver.h"
+
+namespace zelbrin {
+
+SpriteSearch::SpriteSearch(ItemTable table, std::string itemsFolder, std::vector<bool> found)
+    : table_(std::move(table)),
+      itemsFolder_(std::move(itemsFolder)),
+      found_(std::move(found)),
+      foundCount_(static_cast<size_t>(std::count(found_.begin(), found_.end(), true))) {}
+
+SpriteRow SpriteSearch::Row(size_t i) const {
+  return {std::to_string(i), table_.IdList[i], SpriteFileName(table_.SpriteNameList[i]),
+          found_[i] ? std::string_view() : std::string_view("?")};
+}
+
+std::string SpriteSearch::SpritePath(size_t i) const {
+  if (!found_[i]) return {};
+  return JoinSpritePath(itemsFolder_, SpriteFileName(table_.SpriteNameList[i]));
+}
+
+std::string SpriteFileName(std::string_view spriteName) {
+  std::string file;
+  file.reserve(spriteName.size() + 4);
+  file.append(spriteName).append(".bmp");
+  return file;
+}
+
+std::string JoinSpritePath(std::string_view itemsFolder, std::string_view spriteFile) {
+  std::string path;
+  path.reserve(itemsFolder.size() + 1 + spriteFile.size());
+  path.append(itemsFolder).append("\\").append(spriteFile);
+  return path;
+}
+
+SpriteSearch LookUpSprites(ItemTable table, std::string itemsFolder) {
+  // Every path is the folder text, '\' and a sprite file: the folder is
+  // resolved once, with its listing read once, and each sprite file is then
+  // looked up below it, which finds exactly what resolving the joined text would.
+  PathResolver resolver(PathResolver::Strategy::ListDirectory);
+  PathResolver::Directory* folder = resolver.FindDirectory(JoinSpritePath(itemsFolder, ""));
+  std::vector<bool> found(table.SpriteNameList.size(), false);
+  if (folder != nullptr) {
+    std::string file;
+    for (size_t i = 0; i < found.size(); ++i) {
+      file.assign(table.SpriteNameList[i]).append(".bmp");
+      found[i] = resolver.IsFile(folder, file);
+    }
+  }
+  return SpriteSearch(std::move(table), std::move(itemsFolder), std::move(found));
+}
+
+}  // namespace zelbrin

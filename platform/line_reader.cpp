@@ -1,0 +1,137 @@
+#include "platform/line_reader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/io_error.h"
+#include "platform/path_resolver.h"
+
+namespace zelbrin {
+namespace {
+
+constexpr size_t kBlockSize = 1 << 20;
+constexpr char kLf = '\n';
+constexpr char kCr = '\r';
+constexpr char kEof = 26;  // Ctrl+Z
+
+}  // namespace
+
+LineReader::LineReader(std::string pathText, size_t maxChars)
+    : path_(std::move(pathText)), maxChars_(maxChars) {
+  // O_NONBLOCK keeps a FIFO that slipped past the caller's existence test
+  // from blocking the open; it is refused right after.
+  fd_ = ::open(NativePath(path_).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd_ < 0) throw IoError("cannot open", path_, errno);
+  struct stat info {};
+  int error = ::fstat(fd_, &info) != 0 ? errno : 0;
+  if (error == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) error = EINVAL;
+  if (error != 0) {
+    ::close(fd_);
+    throw IoError("cannot open", path_, error);
+  }
+  fileSize_ = S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
+  block_.resize(kBlockSize);
+}
+
+LineReader::~LineReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+// Refills the block with the next bytes of the file; false at its end.
+bool LineReader::Fill() {
+  for (;;) {
+    ssize_t got = ::read(fd_, block_.data(), block_.size());
+    if (got > 0) {
+      begin_ = 0;
+      end_ = static_cast<size_t>(got);
+      return true;
+    }
+    if (got == 0) return false;
+    if (errno != EINTR) throw IoError("cannot read", path_, errno);
+  }
+}
+
+bool LineReader::Next(std::string_view& line) {
+  if (ended_) return false;
+  if (begin_ == end_ && !Fill()) {
+    ended_ = true;
+    return false;
+  }
+  // Fast path: the whole line lies in the block, is short enough, and holds
+  // neither byte 26 nor a CR other than the one before its LF.
+  const char* start = block_.data() + begin_;
+  const char* lf = static_cast<const char*>(std::memchr(start, kLf, end_ - begin_));
+  if (lf != nullptr) {
+    size_t length = static_cast<size_t>(lf - start);
+    size_t text = length > 0 && start[length - 1] == kCr ? length - 1 : length;
+    if (text <= maxChars_ && std::memchr(start, kEof, length) == nullptr &&
+        std::memchr(start, kCr, text) == nullptr) {
+      line = std::string_view(start, text);
+      begin_ += length + 1;
+      return true;
+    }
+  }
+  return NextSlow(line);
+}
+
+// Walks the line byte by byte, across blocks, by the full rules.
+bool LineReader::NextSlow(std::string_view& line) {
+  line_.clear();
+  bool skipping = false;  // past maxChars_, or past a byte 26 in the text
+  bool consumed = false;  // some byte of this line has been read
+  for (;;) {
+    if (begin_ == end_ && !Fill()) {
+      ended_ = true;
+      break;
+    }
+    if (skipping) {
+      // Only an LF or a byte 26 matters in the skipped part of a line.
+      const char* at = block_.data() + begin_;
+      size_t left = end_ - begin_;
+      const char* lf = static_cast<const char*>(std::memchr(at, kLf, left));
+      const char* eof = static_cast<const char*>(std::memchr(at, kEof, lf ? lf - at : left));
+      if (eof != nullptr) {
+        ended_ = true;
+        break;
+      }
+      if (lf != nullptr) {
+        begin_ += static_cast<size_t>(lf - at) + 1;
+        break;
+      }
+      begin_ = end_;
+      continue;
+    }
+    char c = block_[begin_++];
+    if (c == kLf) break;
+    if (c == kCr) {  // dropped, or part of the line end when an LF follows
+      consumed = true;
+      continue;
+    }
+    if (c == kEof) {
+      if (!consumed) {  // where a line begins: the end of the file
+        ended_ = true;
+        return false;
+      }
+      if (line_.size() >= maxChars_) {  // in the part being skipped: the end too
+        ended_ = true;
+        break;
+      }
+      skipping = true;  // inside the text: ends the text
+      continue;
+    }
+    consumed = true;
+    if (line_.size() < maxChars_) {
+      line_.push_back(c);
+    } else {
+      skipping = true;
+      --begin_;  // this byte is the first of the skipped part: look at it again
+    }
+  }
+  line = line_;
+  return true;
+}
+
+}  // namespace zelbrin

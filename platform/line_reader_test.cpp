@@ -1,0 +1,121 @@
+#include "platform/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/io_error.h"
+#include "tests/temp_dir.h"
+
+namespace zelbrin {
+namespace {
+
+using testing::TempDir;
+
+std::vector<std::string> ReadLines(const std::string& path, size_t maxChars) {
+  LineReader reader(path, maxChars);
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader.Next(line)) lines.emplace_back(line);
+  return lines;
+}
+
+struct LineCase {
+  const char* name;
+  std::string bytes;
+  size_t maxChars;
+  std::vector<std::string> lines;
+};
+
+class LineRules : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(LineRules, GivesTheExpectedLines) {
+  TempDir dir;
+  const LineCase& c = GetParam();
+  EXPECT_EQ(ReadLines(dir.Write("f.txt", c.bytes), c.maxChars), c.lines);
+}
+
+using namespace std::string_literals;
+constexpr size_t kAll = LineReader::kNoLimit;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineRules,
+    ::testing::Values(
+        LineCase{"Empty", "", kAll, {}},
+        LineCase{"LfEnds", "a\nb\n", kAll, {"a", "b"}},
+        LineCase{"CrLfEnds", "a\r\nb\r\n", kAll, {"a", "b"}},
+        LineCase{"LastLineNeedsNoEnd", "a\nb", kAll, {"a", "b"}},
+        LineCase{"EmptyLinesKept", "\n\r\n\n", kAll, {"", "", ""}},
+        LineCase{"LoneCrDropped", "al\rpha\n", kAll, {"alpha"}},
+        LineCase{"CrCrLf", "a\r\r\nb", kAll, {"a", "b"}},
+        LineCase{"CrAtEndOfFileDropped", "a\r", kAll, {"a"}},
+        LineCase{"NulPassedOn", "a\0b\n"s, kAll, {"a\0b"s}},
+        LineCase{"Ctrl26AtLineStartEndsFile", "a\n\x1a" "b\nc\n", kAll, {"a"}},
+        LineCase{"Ctrl26AsFirstByte", "\x1a" "a\n", kAll, {}},
+        LineCase{"Ctrl26InTextEndsText", "ab\x1a" "cd\nef\n", kAll, {"ab", "ef"}},
+        LineCase{"SecondCtrl26InSkippedRestEndsFile", "ab\x1a" "c\x1a" "d\nef\n", kAll, {"ab"}},
+        LineCase{"LongLineCut", "abcdef\ngh\n", 4, {"abcd", "gh"}},
+        LineCase{"ExactlyMaxChars", "abcd\r\nef", 4, {"abcd", "ef"}},
+        LineCase{"DroppedCrsDoNotCount", "a\rb\rc\rd\re\n", 4, {"abcd"}},
+        LineCase{"Ctrl26InSkippedPartEndsFile", "abcd\x1a\nef\n", 4, {"abcd"}},
+        LineCase{"Ctrl26LaterInSkippedPartEndsFile", "abcdefg\x1ah\nef\n", 4, {"abcd"}},
+        LineCase{"HighBytesPassedOn", "\xff\xfe#\xc0\n", kAll, {"\xff\xfe#\xc0"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LineReader, LinesAcrossBlockBoundariesFollowTheSameRules) {
+  // The reader works in 1 MiB blocks: put line ends, a CR LF split by the
+  // boundary and a long line around it.
+  TempDir dir;
+  std::string bytes(1 << 20, 'x');
+  bytes[(1 << 20) - 1] = '\r';
+  bytes += "\nnext\r\n";
+  bytes += std::string(3 << 20, 'y') + "\n" + "last";
+  auto lines = ReadLines(dir.Write("f.txt", bytes), 4096);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], std::string(4096, 'x'));
+  EXPECT_EQ(lines[1], "next");
+  EXPECT_EQ(lines[2], std::string(4096, 'y'));
+  EXPECT_EQ(lines[3], "last");
+
+  auto whole = ReadLines(dir.path() / "f.txt", LineReader::kNoLimit);
+  EXPECT_EQ(whole[0], std::string((1 << 20) - 1, 'x'));
+  EXPECT_EQ(whole[2].size(), size_t{3} << 20);
+}
+
+TEST(LineReader, OpenFailuresNameThePathAndTheReason) {
+  TempDir dir;
+  std::string missing = dir / "none.txt";
+  try {
+    LineReader reader(missing);
+    FAIL() << "no error";
+  } catch (const IoError& error) {
+    EXPECT_EQ(std::string(error.what()), "cannot open " + missing + ": No such file or directory");
+    EXPECT_EQ(error.path(), missing);
+  }
+}
+
+TEST(LineReader, DirectoryFailsAtTheFirstRead) {
+  TempDir dir;
+  LineReader reader(dir.path().string());
+  std::string_view line;
+  EXPECT_THROW(reader.Next(line), IoError);
+}
+
+TEST(LineReader, RefusesFifoWithoutBlocking) {
+  TempDir dir;
+  std::string fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_THROW(LineReader reader(fifo), IoError);
+}
+
+TEST(LineReader, BackslashSeparatesAndCaseIsIgnored) {
+  TempDir dir;
+  dir.Write("Sub/Table.TXT", "one\n");
+  EXPECT_EQ(ReadLines(dir.path().string() + "\\sub\\table.txt", kAll), std::vector<std::string>{"one"});
+}
+
+}  // namespace
+}  // namespace zelbrin

@@ -1,0 +1,290 @@
+#include "platform/path_resolver.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace zelbrin {
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+
+// Lower-cases the ASCII letters A-Z of eight bytes at once; other bytes stay.
+inline uint64_t FoldAscii8(uint64_t x) {
+  uint64_t low7 = x & (0x7f * kOnes);
+  uint64_t atLeastA = low7 + (0x80 - 'A') * kOnes;
+  uint64_t aboveZ = low7 + (0x80 - 'Z' - 1) * kOnes;
+  uint64_t upper = (atLeastA ^ aboveZ) & ~x & (0x80 * kOnes);
+  return x | (upper >> 2);
+}
+
+inline char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// A hash of the ASCII-folded bytes, so that case variants share a bucket run.
+uint32_t FoldedHash(std::string_view text) {
+  uint64_t h = 0x243F6A8885A308D3ULL ^ text.size();
+  const char* p = text.data();
+  size_t left = text.size();
+  auto mix = [&h](uint64_t word) {
+    h = (h ^ FoldAscii8(word)) * 0x9E3779B97F4A7C15ULL;
+    h ^= h >> 29;
+  };
+  for (; left >= 8; p += 8, left -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    mix(word);
+  }
+  if (left > 0) {
+    uint64_t word = 0;
+    std::memcpy(&word, p, left);
+    mix(word);
+  }
+  h *= 0xBF58476D1CE4E5B9ULL;
+  return static_cast<uint32_t>(h >> 32);
+}
+
+bool EqualsFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+std::string Join(const std::string& directory, std::string_view name) {
+  std::string path;
+  path.reserve(directory.size() + 1 + name.size());
+  path = directory;
+  if (path != "/") path.push_back('/');
+  path.append(name);
+  return path;
+}
+
+// The next component of `text` from `*at` on, skipping empty ones; false
+// when there is none.
+bool NextComponent(std::string_view text, size_t* at, std::string_view* component) {
+  size_t i = *at;
+  while (i < text.size() && IsPathSeparator(text[i])) ++i;
+  if (i == text.size()) return false;
+  size_t end = i;
+  while (end < text.size() && !IsPathSeparator(text[end])) ++end;
+  *component = text.substr(i, end - i);
+  *at = end;
+  return true;
+}
+
+}  // namespace
+
+enum class PathResolver::Kind : unsigned char { Unknown, File, Directory, Other };
+
+struct PathResolver::Match {
+  std::string_view name;  // as spelt on disk
+  Kind kind;
+};
+
+class PathResolver::Directory {
+ public:
+  explicit Directory(std::string nativePath) : native(std::move(nativePath)) {}
+
+  struct Item {
+    uint32_t offset;
+    uint32_t length;
+    uint32_t hash;
+    Kind kind;
+  };
+
+  std::string_view Name(const Item& item) const {
+    return std::string_view(names).substr(item.offset, item.length);
+  }
+
+  // Reads the whole directory into the index; a directory that cannot be
+  // listed (search right without read right) is then looked into by exact
+  // name only.
+  void List() {
+    listed = true;
+    DIR* stream = ::opendir(native.c_str());
+    if (stream == nullptr) return;
+    listable = true;
+    while (struct dirent* entry = ::readdir(stream)) {
+      std::string_view name(entry->d_name);
+      if (name == "." || name == "..") continue;
+      Kind kind = Kind::Other;
+      switch (entry->d_type) {
+        case DT_REG: kind = Kind::File; break;
+        case DT_DIR: kind = Kind::Directory; break;
+        case DT_LNK:
+        case DT_UNKNOWN: kind = Kind::Unknown; break;
+        default: break;
+      }
+      items.push_back({static_cast<uint32_t>(names.size()), static_cast<uint32_t>(name.size()),
+                       FoldedHash(name), kind});
+      names.append(name);
+    }
+    ::closedir(stream);
+    size_t capacity = 16;
+    while (capacity < items.size() * 2) capacity *= 2;
+    slots.assign(capacity, 0);
+    mask = capacity - 1;
+    for (uint32_t i = 0; i < items.size(); ++i) {
+      size_t slot = items[i].hash & mask;
+      while (slots[slot] != 0) slot = (slot + 1) & mask;
+      slots[slot] = i + 1;
+    }
+  }
+
+  // The entry named exactly `name` or, failing that, its first case variant
+  // in byte order.
+  Item* Find(std::string_view name) {
+    uint32_t hash = FoldedHash(name);
+    Item* variant = nullptr;
+    for (size_t slot = hash & mask; slots[slot] != 0; slot = (slot + 1) & mask) {
+      Item& item = items[slots[slot] - 1];
+      if (item.hash != hash || item.length != name.size()) continue;
+      std::string_view candidate = Name(item);
+      if (candidate == name) return &item;
+      if (EqualsFolded(candidate, name) && (variant == nullptr || candidate < Name(*variant))) {
+        variant = &item;
+      }
+    }
+    return variant;
+  }
+
+  std::string native;
+  bool listed = false;
+  bool listable = false;
+  std::string names;
+  std::vector<Item> items;
+  std::vector<uint32_t> slots;  // index into items + 1; 0 marks a free slot
+  size_t mask = 0;
+};
+
+PathResolver::PathResolver(Strategy strategy) : strategy_(strategy) {}
+PathResolver::~PathResolver() = default;
+
+const std::string& PathResolver::NativePath(const Directory* directory) { return directory->native; }
+
+PathResolver::Directory* PathResolver::Start(std::string_view pathText) {
+  bool absolute = !pathText.empty() && IsPathSeparator(pathText.front());
+  return Child(nullptr, absolute ? "/" : ".");
+}
+
+// The directory at `name` inside `parent` (or the start directory named by
+// `name` when there is no parent); its existence is the caller's business.
+PathResolver::Directory* PathResolver::Child(Directory* parent, std::string_view name) {
+  std::string native = parent == nullptr ? std::string(name) : Join(parent->native, name);
+  auto found = directories_.find(native);
+  if (found != directories_.end()) return found->second.get();
+  auto directory = std::make_unique<Directory>(native);
+  Directory* result = directory.get();
+  directories_.emplace(std::move(native), std::move(directory));
+  return result;
+}
+
+std::optional<PathResolver::Match> PathResolver::Lookup(Directory* directory, std::string_view name) {
+  auto kindOf = [](const struct stat& info) {
+    if (S_ISREG(info.st_mode)) return Kind::File;
+    if (S_ISDIR(info.st_mode)) return Kind::Directory;
+    return Kind::Other;
+  };
+  auto statExact = [&]() -> std::optional<Match> {
+    struct stat info {};
+    if (::stat(Join(directory->native, name).c_str(), &info) != 0) return std::nullopt;
+    return Match{name, kindOf(info)};
+  };
+  if (!directory->listed) {
+    if (strategy_ == Strategy::StatFirst) {
+      if (auto exact = statExact()) return exact;
+    }
+    directory->List();
+  }
+  if (!directory->listable) return statExact();
+  Directory::Item* item = directory->Find(name);
+  if (item == nullptr) return std::nullopt;
+  if (item->kind == Kind::Unknown) {
+    // A symbolic link, or a file system that does not report types: follow it.
+    struct stat info {};
+    item->kind = ::stat(Join(directory->native, directory->Name(*item)).c_str(), &info) == 0
+                     ? kindOf(info)
+                     : Kind::Other;
+  }
+  return Match{directory->Name(*item), item->kind};
+}
+
+PathResolver::Directory* PathResolver::WalkToParent(Directory* base, std::string_view text,
+                                                    std::string_view* last) {
+  size_t cut = text.find_last_of("\\/");
+  *last = cut == std::string_view::npos ? text : text.substr(cut + 1);
+  std::string_view parents = cut == std::string_view::npos ? std::string_view() : text.substr(0, cut);
+  size_t at = 0;
+  std::string_view component;
+  while (base != nullptr && NextComponent(parents, &at, &component)) base = Step(base, component);
+  return base;
+}
+
+// The directory that `component` names inside `directory`, or nullptr.
+PathResolver::Directory* PathResolver::Step(Directory* directory, std::string_view component) {
+  if (component == ".") return directory;
+  if (component == "..") return Child(directory, "..");
+  auto match = Lookup(directory, component);
+  if (!match || match->kind != Kind::Directory) return nullptr;
+  return Child(directory, match->name);
+}
+
+PathResolver::Directory* PathResolver::FindDirectory(std::string_view pathText) {
+  return FindDirectory(Start(pathText), pathText);
+}
+
+PathResolver::Directory* PathResolver::FindDirectory(Directory* base, std::string_view relativeText) {
+  std::string_view last;
+  Directory* parent = WalkToParent(base, relativeText, &last);
+  if (parent == nullptr || last.empty()) return parent;
+  return Step(parent, last);
+}
+
+bool PathResolver::IsFile(Directory* base, std::string_view relativeText) {
+  std::string_view last;
+  Directory* parent = WalkToParent(base, relativeText, &last);
+  if (parent == nullptr || last.empty() || last == "." || last == "..") return false;
+  auto match = Lookup(parent, last);
+  return match && match->kind == Kind::File;
+}
+
+bool PathResolver::IsFile(std::string_view pathText) { return IsFile(Start(pathText), pathText); }
+
+std::string PathResolver::NativePath(std::string_view pathText) {
+  Directory* directory = Start(pathText);
+  std::string native = directory->native;
+  size_t at = 0;
+  std::string_view component;
+  while (NextComponent(pathText, &at, &component)) {
+    std::string_view spelling = component;
+    if (directory != nullptr && component != "." && component != "..") {
+      auto match = Lookup(directory, component);
+      if (match) spelling = match->name;
+      directory = match && match->kind == Kind::Directory ? Child(directory, match->name) : nullptr;
+    } else if (directory != nullptr) {
+      directory = Step(directory, component);
+    }
+    native = Join(native, spelling);
+  }
+  if (native.size() > 2 && native.starts_with("./")) native.erase(0, 2);
+  if (!pathText.empty() && IsPathSeparator(pathText.back()) && native.back() != '/') native += '/';
+  return native;
+}
+
+bool FileExists(std::string_view pathText) {
+  return PathResolver().IsFile(pathText);
+}
+
+bool DirectoryExists(std::string_view pathText) {
+  return PathResolver().FindDirectory(pathText) != nullptr;
+}
+
+std::string NativePath(std::string_view pathText) {
+  return PathResolver().NativePath(pathText);
+}
+
+}  // namespace zelbrin

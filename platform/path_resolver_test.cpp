@@ -1,0 +1,129 @@
+#include "platform/path_resolver.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/temp_dir.h"
+
+namespace zelbrin {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+// One folder with every kind of entry the existence test must tell apart.
+class PathResolverTest : public ::testing::TestWithParam<PathResolver::Strategy> {
+ protected:
+  void SetUp() override {
+    dir_.Write("items/alpha.bmp", "a");
+    dir_.Write("items/Mixed.BMP", "m");
+    dir_.Write("items/twin.bmp", "lower");
+    dir_.Write("items/TWIN.bmp", "upper");
+    dir_.Write("items/Twin.BMP", "title");
+    dir_.Write("items/sub/beta.bmp", "b");
+    dir_.Write("items/star*.bmp", "s");
+    dir_.Write("items/\xc0\xe9.bmp", "cp1251");
+    dir_.Write("top.bmp", "t");
+    fs::create_directories(dir_.path() / "items/folder.bmp");
+    ASSERT_EQ(::mkfifo((dir_ / "items/pipe.bmp").c_str(), 0600), 0);
+    fs::create_symlink(dir_ / "items/alpha.bmp", dir_.path() / "items/link.bmp");
+    fs::create_symlink(dir_ / "items/nothing.bmp", dir_.path() / "items/broken.bmp");
+    fs::create_symlink(dir_ / "items/sub", dir_.path() / "items/linkdir");
+    items_ = dir_ / "items";
+  }
+
+  bool IsFile(const std::string& text) { return PathResolver(GetParam()).IsFile(text); }
+
+  TempDir dir_;
+  std::string items_;
+};
+
+struct ExistsCase {
+  const char* relative;  // below the items folder, joined with '\'
+  bool exists;
+};
+
+TEST_P(PathResolverTest, RegularFilesOnlyWithCaseFallback) {
+  const ExistsCase cases[] = {
+      {"alpha.bmp", true},       {"ALPHA.BMP", true},     {"mixed.bmp", true},
+      {"sub\\beta.bmp", true},   {"SUB/Beta.bmp", true},  {"sub\\..\\alpha.bmp", true},
+      {".\\alpha.bmp", true},    {"..\\top.bmp", true},   {"sub\\\\beta.bmp", true},
+      {"link.bmp", true},        {"LinkDir\\beta.bmp", true},
+      {"\xc0\xe9.bmp", true},    {"\xe0\xe9.bmp", false},  // only ASCII letters fold
+      {"star*.bmp", true},       {"s*.bmp", false},       {"?lpha.bmp", false},
+      {"folder.bmp", false},     {"pipe.bmp", false},     {"broken.bmp", false},
+      {"missing.bmp", false},    {"alpha.bmp\\", false},  {"sub", false},
+      {"alpha.bmp\\x.bmp", false}, {"", false},           {"..", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsFile(items_ + "\\" + c.relative), c.exists) << c.relative;
+  }
+}
+
+TEST_P(PathResolverTest, ExactMatchWinsThenFirstVariantInByteOrder) {
+  PathResolver resolver(GetParam());
+  EXPECT_EQ(resolver.NativePath(items_ + "\\twin.bmp"), items_ + "/twin.bmp");
+  EXPECT_EQ(resolver.NativePath(items_ + "\\Twin.BMP"), items_ + "/Twin.BMP");
+  // "TWIN.bmp" < "Twin.BMP" < "twin.bmp" in byte order.
+  EXPECT_EQ(resolver.NativePath(items_ + "\\tWIN.bmp"), items_ + "/TWIN.bmp");
+  EXPECT_EQ(resolver.NativePath(items_ + "\\SUB\\new.cfg"), items_ + "/sub/new.cfg");
+}
+
+TEST_P(PathResolverTest, DirectoriesAndRelativeLookups) {
+  PathResolver resolver(GetParam());
+  PathResolver::Directory* items = resolver.FindDirectory(items_ + "\\");
+  ASSERT_NE(items, nullptr);
+  EXPECT_EQ(PathResolver::NativePath(items), items_);
+  EXPECT_TRUE(resolver.IsFile(items, "Alpha.bmp"));
+  EXPECT_TRUE(resolver.IsFile(items, "\\sub\\beta.bmp"));
+  EXPECT_FALSE(resolver.IsFile(items, "sub"));
+  EXPECT_NE(resolver.FindDirectory(items_ + "\\SUB"), nullptr);
+  EXPECT_EQ(resolver.FindDirectory(items_ + "\\alpha.bmp"), nullptr);
+  EXPECT_EQ(resolver.FindDirectory(items_ + "\\none"), nullptr);
+}
+
+TEST_P(PathResolverTest, SocketAndDeviceAreNotFiles) {
+  std::string socketPath = dir_ / "items/sock.bmp";
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  EXPECT_FALSE(IsFile(items_ + "\\sock.bmp"));
+  ::close(fd);
+  EXPECT_FALSE(IsFile("/dev/null"));
+}
+
+TEST_P(PathResolverTest, LeadingSeparatorIsTheRoot) {
+  EXPECT_TRUE(PathResolver(GetParam()).FindDirectory("\\") != nullptr);
+  std::string absolute = items_;  // begins with '/'
+  std::replace(absolute.begin(), absolute.end(), '/', '\\');
+  EXPECT_TRUE(IsFile(absolute + "\\alpha.bmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Strategies, PathResolverTest,
+                         ::testing::Values(PathResolver::Strategy::StatFirst,
+                                           PathResolver::Strategy::ListDirectory),
+                         [](const auto& info) {
+                           return info.param == PathResolver::Strategy::StatFirst ? "StatFirst"
+                                                                                  : "ListDirectory";
+                         });
+
+TEST(PathResolver, FreeFunctions) {
+  TempDir dir;
+  dir.Write("A/b.txt", "x");
+  EXPECT_TRUE(FileExists(dir / "a\\B.TXT"));
+  EXPECT_FALSE(FileExists(dir / "a"));
+  EXPECT_TRUE(DirectoryExists(dir / "a"));
+  EXPECT_FALSE(DirectoryExists(dir / "a\\b.txt"));
+  EXPECT_EQ(NativePath(dir / "a\\B.TXT"), dir / "A/b.txt");
+}
+
+}  // namespace
+}  // namespace zelbrin

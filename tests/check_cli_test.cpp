@@ -1,0 +1,141 @@
+// End-to-end runs of the zelbrin-check binary.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/run_process.h"
+#include "tests/temp_dir.h"
+
+namespace zelbrin {
+namespace {
+
+using testing::ProcessResult;
+using testing::RunProcess;
+using testing::TempDir;
+
+ProcessResult Check(const std::vector<std::string>& arguments) {
+  return RunProcess(ZELBRIN_CHECK_EXE, arguments);
+}
+
+class CheckCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.Write("item/alpha.bmp", "a");
+    dir_.Write("item/Beta.bmp", "b");
+    dir_.Write("item/sub/gamma.bmp", "g");
+    dir_.Write("item/a,b.bmp", "c");
+    dir_.Write("item/say \"hi\".bmp", "q");
+    items_ = dir_ / "item";
+  }
+  std::string Table(const std::string& bytes) { return dir_.Write("table.txt", bytes); }
+
+  TempDir dir_;
+  std::string items_;
+};
+
+TEST_F(CheckCli, CsvListsEveryEntryWithQuoting) {
+  std::string table = Table(
+      "// items\r\n"
+      "100#alpha#\r\n"
+      "101#beta#\r\n"
+      "102#none#\r\n"
+      "1,3#sub\\gamma#\r\n"
+      "104#a,b#\r\n"
+      "105#say \"hi\"\r\n"
+      "106#\xff\xfe#\r\n");
+  ProcessResult result = Check({"--items", items_, "--table", table, "--format", "csv"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out,
+            "number,id,sprite,status,path\n"
+            "0,100,alpha.bmp,found," + items_ + "\\alpha.bmp\n"
+            "1,101,beta.bmp,found," + items_ + "\\beta.bmp\n"
+            "2,102,none.bmp,missing,\n"
+            "3,\"1,3\",sub\\gamma.bmp,found," + items_ + "\\sub\\gamma.bmp\n"
+            "4,104,\"a,b.bmp\",found,\"" + items_ + "\\a,b.bmp\"\n"
+            "5,105,\"say \"\"hi\"\".bmp\",found,\"" + items_ + "\\say \"\"hi\"\".bmp\"\n"
+            "6,106,\xff\xfe.bmp,missing,\n");
+
+  result = Check({"--items", items_, "--table", table, "--format=csv", "--missing-only"});
+  EXPECT_EQ(result.out,
+            "number,id,sprite,status,path\n"
+            "2,102,none.bmp,missing,\n"
+            "6,106,\xff\xfe.bmp,missing,\n");
+}
+
+TEST_F(CheckCli, TextAndJsonReports) {
+  std::string table = Table("100#alpha#\n101#gone#\n102#\xc0x#\n");
+  ProcessResult text = Check({"--items", items_, "--table", table});
+  EXPECT_EQ(text.exitCode, 1);
+  EXPECT_EQ(text.out, "1\t101\tgone.bmp\n2\t102\t\xc0x.bmp\n3 entries, 1 found, 2 missing\n");
+
+  ProcessResult json = Check({"--items", items_, "--table", table, "--format", "json", "--missing-only"});
+  EXPECT_EQ(json.exitCode, 1);
+  EXPECT_EQ(json.out,
+            "{\"entries\":3,\"found\":1,\"missing\":2,\"rows\":[\n"
+            "{\"number\":1,\"id\":\"101\",\"sprite\":\"gone.bmp\",\"status\":\"missing\",\"path\":\"\"},\n"
+            "{\"number\":2,\"id\":\"102\",\"sprite\":\"\xEF\xBF\xBDx.bmp\",\"sprite_hex\":\"c0782e626d70\","
+            "\"status\":\"missing\",\"path\":\"\"}\n"
+            "]}\n");
+}
+
+TEST_F(CheckCli, NothingMissingExitsZero) {
+  std::string table = Table("1#alpha#\n2#ALPHA\n");
+  ProcessResult result = Check({"--table", table, "--items", items_});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, "2 entries, 2 found, 0 missing\n");
+}
+
+TEST_F(CheckCli, CannotRunExitsTwoWithOneLine) {
+  std::string table = Table("1#alpha#\n");
+  std::string missingTable = dir_ / "none.txt";
+  std::string missingItems = dir_ / "nowhere";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--items", items_, "--table", missingTable},
+       "zelbrin-check: table file not found: " + missingTable + "\n"},
+      {{"--items", items_, "--table", items_}, "zelbrin-check: table file not found: " + items_ + "\n"},
+      {{"--items", missingItems, "--table", table},
+       "zelbrin-check: items folder not found: " + missingItems + "\n"},
+      {{"--items", items_}, "zelbrin-check: missing --table FILE (see --help)\n"},
+      {{"--items", items_, "--table", table, "--format", "xml"},
+       "zelbrin-check: unknown format 'xml' (use text, csv or json)\n"},
+      {{"--items", items_, "--table", table, "--bogus"},
+       "zelbrin-check: unknown option --bogus (see --help)\n"},
+      {{"--items"}, "zelbrin-check: option --items needs a value\n"},
+  };
+  for (const auto& c : cases) {
+    ProcessResult result = Check(c.arguments);
+    EXPECT_EQ(result.exitCode, 2) << c.err;
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+TEST_F(CheckCli, UnreadableTableNamesTheReason) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  std::string table = Table("1#alpha#\n");
+  ::chmod(table.c_str(), 0);
+  ProcessResult result = Check({"--items", items_, "--table", table});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err, "zelbrin-check: cannot open " + table + ": Permission denied\n");
+  EXPECT_EQ(result.out, "");
+}
+
+TEST(CheckCliInfo, HelpAndVersion) {
+  ProcessResult help = Check({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("Usage: zelbrin-check"), std::string::npos);
+  ProcessResult version = Check({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_TRUE(version.out.starts_with("zelbrin-check "));
+}
+
+}  // namespace
+}  // namespace zelbrin
