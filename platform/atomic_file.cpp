@@ -1,0 +1,137 @@
+#include "platform/atomic_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+#include "platform/io_error.h"
+
+namespace zelbrin {
+namespace {
+
+// Keeps the temporary name, with its suffix, within the 255 bytes of a name.
+constexpr size_t kMaxBaseNameInTempName = 200;
+constexpr int kMaxTempNameAttempts = 100;
+
+// A temporary file being written: closed and removed unless handed on.
+struct PendingFile {
+  std::string path;
+  int fd = -1;
+
+  PendingFile() = default;
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+  ~PendingFile() {
+    if (fd >= 0) ::close(fd);
+    if (!path.empty()) ::unlink(path.c_str());
+  }
+};
+
+// The file that the bytes are for: the one a symbolic link points to, else `path`.
+std::string ResolveTarget(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;  // a dangling link is replaced like a file
+  std::string target(resolved);
+  std::free(resolved);
+  return target;
+}
+
+// A fresh name beside `target`, hidden, unique within this process and
+// marked with its id so that parallel writers do not meet.
+std::string TempNameFor(const std::string& target) {
+  static std::atomic<unsigned> counter{0};
+  const size_t slash = target.rfind('/');
+  const size_t baseStart = slash == std::string::npos ? 0 : slash + 1;
+  return target.substr(0, baseStart) + "." +
+         target.substr(baseStart, kMaxBaseNameInTempName) + "." +
+         std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+}
+
+std::string FolderOf(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return target.substr(0, slash);
+}
+
+// Returns 0 or the errno of the failed write.
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return EIO;
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return 0;
+}
+
+// Makes the rename durable. A folder that may not be opened for reading
+// cannot be flushed; the replaced file stands all the same.
+void SyncFolder(const std::string& folder, const std::string& path) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  // EINVAL: the file system does not flush folders.
+  const int error = ::fsync(fd) != 0 ? errno : 0;
+  ::close(fd);
+  if (error != 0 && error != EINVAL) throw IoError("cannot sync", path, error);
+}
+
+}  // namespace
+
+std::string CrLfText(std::span<const std::string_view> lines) {
+  size_t size = 0;
+  for (std::string_view line : lines) size += line.size() + 2;
+  std::string text;
+  text.reserve(size);
+  for (std::string_view line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+void ReplaceFile(const std::string& path, std::string_view contents) {
+  const std::string target = ResolveTarget(path);
+  struct stat old {};
+  const bool replacing = ::stat(target.c_str(), &old) == 0;
+
+  PendingFile temp;
+  for (int attempt = 1; temp.fd < 0; ++attempt) {
+    std::string name = TempNameFor(target);
+    temp.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (temp.fd >= 0) {
+      temp.path = std::move(name);
+    } else if (errno != EEXIST || attempt == kMaxTempNameAttempts) {
+      throw IoError("cannot write", path, errno);
+    }
+  }
+  if (const int error = WriteAll(temp.fd, contents)) throw IoError("cannot write", path, error);
+  // Only the rwx bits: a set-user-id bit must not move onto a file that may
+  // now have another owner.
+  if (replacing && ::fchmod(temp.fd, old.st_mode & 0777) != 0) {
+    throw IoError("cannot write", path, errno);
+  }
+  if (::fsync(temp.fd) != 0) throw IoError("cannot sync", path, errno);
+  // After EINTR Linux has closed the descriptor all the same.
+  if (::close(std::exchange(temp.fd, -1)) != 0 && errno != EINTR) {
+    throw IoError("cannot write", path, errno);
+  }
+  if (::rename(temp.path.c_str(), target.c_str()) != 0) throw IoError("cannot replace", path, errno);
+  temp.path.clear();
+  SyncFolder(FolderOf(target), path);
+}
+
+void ReplaceFileWithLines(const std::string& path, std::span<const std::string_view> lines) {
+  ReplaceFile(path, CrLfText(lines));
+}
+
+}  // namespace zelbrin

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zelbrin {
+
+/// The lines joined into file bytes, each followed by CR LF; every byte of a
+/// line is kept as it is.
+std::string CrLfText(std::span<const std::string_view> lines);
+
+/// Replaces the file at the native path `path` with `contents` so that the
+/// file always holds either its old or its new bytes, never a mix:
+///  - the bytes go to a new file in the same folder, which is flushed to disk
+///    and then renamed over `path`; the folder is flushed after the rename;
+///  - the new file gets the permission bits of the file it replaces (a new
+///    one gets 0666 less the umask);
+///  - when `path` is a symbolic link, the file it points to is replaced and
+///    the link is kept.
+/// On failure throws IoError naming `path` ("cannot write", "cannot sync" or
+/// "cannot replace"); the old file is then unchanged and no temporary file is
+/// left behind. Only a failed flush of the folder comes after the rename: it
+/// throws "cannot sync" with the new bytes already in place.
+void ReplaceFile(const std::string& path, std::string_view contents);
+
+/// ReplaceFile with CrLfText(lines).
+void ReplaceFileWithLines(const std::string& path, std::span<const std::string_view> lines);
+
+}  // namespace zelbrin

@@ -1,0 +1,118 @@
+#include "platform/atomic_file.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+
+#include "platform/io_error.h"
+#include "tests/temp_dir.h"
+
+namespace zelbrin {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Every name below `folder`, so that a stray temporary file shows.
+std::set<std::string> Entries(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    names.insert(fs::relative(entry.path(), folder).string());
+  }
+  return names;
+}
+
+class ReplaceFileTest : public ::testing::Test {
+ protected:
+  testing::TempDir folder_;
+};
+
+TEST_F(ReplaceFileTest, WritesEachLineVerbatimWithCrLfOverALongerFile) {
+  const std::string target = folder_.Write("Settings.cfg", std::string(100, 'x'));
+  const std::string withNul = "\xff\0b"s;
+  const std::array<std::string_view, 4> lines = {"a", "", withNul, "c\r"};
+
+  ReplaceFileWithLines(target, lines);
+
+  EXPECT_EQ(ReadBytes(target), "a\r\n\r\n\xff\0b\r\nc\r\r\n"s);
+  EXPECT_EQ(Entries(folder_.path()), std::set<std::string>{"Settings.cfg"});
+}
+
+TEST_F(ReplaceFileTest, KeepsThePermissionBits) {
+  const std::string target = folder_.Write("Settings.cfg", "old");
+  fs::permissions(target, fs::perms(0640));
+
+  ReplaceFile(target, "new");
+
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
+  EXPECT_EQ(ReadBytes(target), "new");
+}
+
+TEST_F(ReplaceFileTest, ReplacesTheFileBehindASymbolicLink) {
+  const std::string real = folder_.Write("real.cfg", "old");
+  const std::string link = folder_ / "Settings.cfg";
+  fs::create_symlink(real, link);
+
+  ReplaceFile(link, "new");
+
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadBytes(real), "new");
+}
+
+struct FailureCase {
+  const char* name;
+  // Prepares the folder and returns the target's name in it.
+  std::function<std::string(const fs::path& folder)> prepare;
+  std::string expectedAction;
+  std::string expectedReason;
+};
+void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
+
+class ReplaceFileFailureTest : public ReplaceFileTest,
+                               public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ReplaceFileFailureTest, ThrowsNamingTheTargetAndLeavesTheFolderAsItWas) {
+  const std::string target = folder_ / GetParam().prepare(folder_.path());
+  const std::set<std::string> before = Entries(folder_.path());
+  try {
+    ReplaceFile(target, "new");
+    FAIL() << "no IoError";
+  } catch (const IoError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              GetParam().expectedAction + " " + target + ": " + GetParam().expectedReason);
+    EXPECT_EQ(error.path(), target);
+  }
+  EXPECT_EQ(Entries(folder_.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplaceFileFailureTest,
+    ::testing::Values(
+        FailureCase{"MissingFolder", [](const fs::path&) { return "missing/Settings.cfg"s; },
+                    "cannot write", "No such file or directory"},
+        FailureCase{"ParentIsAFile",
+                    [](const fs::path& folder) {
+                      std::ofstream(folder / "file") << "x";
+                      return "file/Settings.cfg"s;
+                    },
+                    "cannot write", "Not a directory"},
+        FailureCase{"TargetIsADirectory",
+                    [](const fs::path& folder) {
+                      fs::create_directories(folder / "Settings.cfg" / "inner");
+                      return "Settings.cfg"s;
+                    },
+                    "cannot replace", "Is a directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zelbrin

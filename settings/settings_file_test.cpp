@@ -1,0 +1,269 @@
+#include "settings/settings_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "platform/io_error.h"
+#include "settings/stderr_settings_reporter.h"
+#include "tests/temp_dir.h"
+
+namespace zelbrin {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+constexpr char kUntouched[] = "untouched";
+const std::string kFailedCreationReport = "Info: Error 4294967295";
+
+class RecordingReporter : public SettingsReporter {
+ public:
+  void ShowInfo(const std::string& caption, const std::string& text) override {
+    reports.push_back(caption + ": " + text);
+  }
+  std::vector<std::string> reports;
+};
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Every name below `folder`, so that a stray file shows.
+std::set<std::string> Entries(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    names.insert(fs::relative(entry.path(), folder).string());
+  }
+  return names;
+}
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  testing::TempDir folder_;
+  const std::string path_ = folder_ / "Settings.cfg";
+  RecordingReporter reporter_;
+};
+
+struct ReadCase {
+  const char* name;
+  std::optional<std::string> file;  // none: no file at all
+  std::string_view key;
+  std::string expected;
+};
+void PrintTo(const ReadCase& row, std::ostream* out) { *out << row.name; }
+
+class ReadSettingTest : public SettingsFileTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadSettingTest, FindsTheValueOfTheFirstMatchingLine) {
+  if (GetParam().file) folder_.Write("Settings.cfg", *GetParam().file);
+  std::string value = kUntouched;
+  ReadSetting(path_, GetParam().key, value);
+  EXPECT_EQ(value, GetParam().expected);
+}
+
+constexpr std::string_view kItems = ItemsDirectoryKey;
+constexpr std::string_view kTable = TableDirectoryKey;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadSettingTest,
+    ::testing::Values(
+        ReadCase{"NoFile", std::nullopt, kItems, kUntouched},
+        ReadCase{"EmptyFile", "", kItems, kUntouched},
+        ReadCase{"CtrlZFirst", "\x1aItemsDirectory=x\r\n", kItems, kUntouched},
+        ReadCase{"EofFirst", "EOF!\r\nItemsDirectory=x\r\n", kItems, kUntouched},
+        ReadCase{"EofBeforeKey", "//c\r\nEOF!\r\nItemsDirectory=x\r\n", kItems, ""},
+        ReadCase{"NoMatchingLine", "//ItemsDirectory=x\r\n \r\nItemsDirectory\r\n", kItems, ""},
+        ReadCase{"ItemsAfterTable", "TableDirectory=t\r\nItemsDirectory=i\r\n", kItems, "i"},
+        ReadCase{"TableBeforeItems", "TableDirectory=t\r\nItemsDirectory=i\r\n", kTable, "t"},
+        ReadCase{"OtherCase", "itemsdirectory=x\r\n", kItems, ""},
+        ReadCase{"LeadingSpace", " ItemsDirectory=x\r\n", kItems, ""},
+        ReadCase{"SpaceBeforeEquals", "ItemsDirectory =x\r\n", kItems, ""},
+        ReadCase{"LongerKeyThenKey", "ItemsDirectoryX=x\r\nItemsDirectory=y\r\n", kItems, "y"},
+        ReadCase{"KeyPrefix", "Items=x\r\n", kItems, ""},
+        ReadCase{"NoEqualsThenKey", "ItemsDirectory\r\nItemsDirectory=later\r\n", kItems, "later"},
+        ReadCase{"FirstWins", "ItemsDirectory=a\r\nItemsDirectory=b\r\n", kItems, "a"},
+        ReadCase{"FirstWinsWhenEmpty", "ItemsDirectory=\r\nItemsDirectory=b\r\n", kItems, ""},
+        ReadCase{"EqualsInValue", "ItemsDirectory=C:\\a=b\r\n", kItems, "C:\\a=b"},
+        ReadCase{"EqualsOnly", "ItemsDirectory==\r\n", kItems, "="},
+        ReadCase{"EqualsAtEnd", "ItemsDirectory=ab=\r\n", kItems, "ab="},
+        ReadCase{"DoubleEquals", "ItemsDirectory=a==b\r\n", kItems, "a==b"},
+        ReadCase{"SpacesAtBothEnds", "ItemsDirectory=  a b  \r\n", kItems, "  a b  "},
+        ReadCase{"LongValue", "ItemsDirectory=" + std::string(5000, 'v') + "\r\n", kItems,
+                 std::string(5000, 'v')},
+        ReadCase{"NulEndsValue", "ItemsDirectory=ab\0cd\r\n"s, kItems, "ab"},
+        ReadCase{"NulInKey", "Items\0Directory=x\r\nItemsDirectory=y\r\n"s, kItems, "y"},
+        ReadCase{"NonUtf8", "ItemsDirectory=\xc0\xff\xe9t\r\n", kItems, "\xc0\xff\xe9t"},
+        ReadCase{"LfAndNoFinalLineEnd", "//x\nItemsDirectory=a\\b", kItems, "a\\b"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+const std::string kHeader = "//Zelbrin v1.00+ Configuration File\r\n \r\n//[ S E T T I N G S ]\r\n \r\n";
+
+TEST_F(SettingsFileTest, WriterWritesExactlySixCrLfLinesAndReplacesTheFileWhole) {
+  WriteSettings(path_, "C:\\a=b", "", reporter_);
+  EXPECT_EQ(ReadBytes(path_), kHeader + "ItemsDirectory=C:\\a=b\r\nTableDirectory=\r\n");
+
+  WriteSettings(path_, "i", "t", reporter_);
+  EXPECT_EQ(ReadBytes(path_), kHeader + "ItemsDirectory=i\r\nTableDirectory=t\r\n");
+  EXPECT_EQ(Entries(folder_.path()), std::set<std::string>{"Settings.cfg"});
+  EXPECT_TRUE(reporter_.reports.empty());
+}
+
+TEST_F(SettingsFileTest, WriterUsesAFileWhoseNameDiffersOnlyInCase) {
+  const std::string lowerCase = folder_.Write("settings.cfg", "old");
+  WriteSettings(path_, "i", "t", reporter_);
+  EXPECT_EQ(ReadBytes(lowerCase), kHeader + "ItemsDirectory=i\r\nTableDirectory=t\r\n");
+  EXPECT_EQ(Entries(folder_.path()), std::set<std::string>{"settings.cfg"});
+}
+
+class RoundTripTest : public SettingsFileTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(RoundTripTest, ReadsBackWhatWasWritten) {
+  WriteSettings(path_, GetParam(), "table:" + GetParam(), reporter_);
+  std::string items = kUntouched;
+  std::string table = kUntouched;
+  ReadSetting(path_, ItemsDirectoryKey, items);
+  ReadSetting(path_, TableDirectoryKey, table);
+  EXPECT_EQ(items, GetParam());
+  EXPECT_EQ(table, "table:" + GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(AwkwardValues, RoundTripTest,
+                         ::testing::Values("", "C:\\a=b", "=", "a=", "==x==", "  both ends  ",
+                                           std::string(5000, 'w'), "\xc0\xff\x80\xfe",
+                                           "\\..\\item", "\\\\server\\share\\", "EOF!"));
+
+struct UnwritableCase {
+  const char* name;
+  // Prepares the folder and returns the settings file's name in it.
+  std::function<std::string(const fs::path& folder)> prepare;
+  bool rootMayWrite;
+};
+void PrintTo(const UnwritableCase& row, std::ostream* out) { *out << row.name; }
+
+class UnwritableTest : public SettingsFileTest,
+                       public ::testing::WithParamInterface<UnwritableCase> {};
+
+TEST_P(UnwritableTest, ReportsTheFailedCreationAndWritesNothing) {
+  if (GetParam().rootMayWrite && ::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+  const std::string path = folder_ / GetParam().prepare(folder_.path());
+  const std::set<std::string> before = Entries(folder_.path());
+
+  EXPECT_FALSE(EnsureFileExists(path, reporter_));
+  WriteSettings(path, "i", "t", reporter_);
+
+  EXPECT_EQ(reporter_.reports,
+            std::vector<std::string>({kFailedCreationReport, kFailedCreationReport}));
+  EXPECT_EQ(Entries(folder_.path()), before);
+  std::string value = kUntouched;
+  ReadSetting(path, ItemsDirectoryKey, value);
+  EXPECT_EQ(value, kUntouched);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnwritableTest,
+    ::testing::Values(
+        UnwritableCase{"FolderMissing", [](const fs::path&) { return "missing/Settings.cfg"s; },
+                       false},
+        UnwritableCase{"ParentIsAFile",
+                       [](const fs::path& folder) {
+                         std::ofstream(folder / "file") << "x";
+                         return "file/Settings.cfg"s;
+                       },
+                       false},
+        UnwritableCase{"DirectoryNamedSettingsCfg",
+                       [](const fs::path& folder) {
+                         fs::create_directories(folder / "Settings.cfg");
+                         std::ofstream(folder / "Settings.cfg" / "inner") << "x";
+                         return "Settings.cfg"s;
+                       },
+                       false},
+        UnwritableCase{"ReadOnlyFolder",
+                       [](const fs::path& folder) {
+                         fs::create_directories(folder / "locked");
+                         fs::permissions(folder / "locked", fs::perms(0555));
+                         return "locked/Settings.cfg"s;
+                       },
+                       true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsFileTest, CommandLineReporterWritesOnePrefixedLine) {
+  fs::create_directories(path_);
+  std::ostringstream out;
+  StderrSettingsReporter reporter("zelbrin-check: ", out);
+  EXPECT_FALSE(EnsureFileExists(path_, reporter));
+  EXPECT_EQ(out.str(), "zelbrin-check: Info: Error 4294967295\n");
+}
+
+TEST_F(SettingsFileTest, EnsureFileExistsCreatesAMissingFileEmptyAndKeepsAnExistingOne) {
+  EXPECT_TRUE(EnsureFileExists(path_, reporter_));
+  EXPECT_TRUE(fs::is_regular_file(path_));
+  EXPECT_EQ(ReadBytes(path_), "");
+
+  const std::string existing = folder_.Write("Other.cfg", "kept");
+  EXPECT_TRUE(EnsureFileExists(existing, reporter_));
+  EXPECT_EQ(ReadBytes(existing), "kept");
+  EXPECT_TRUE(reporter_.reports.empty());
+}
+
+// Lets this process grow no file past `bytes`: a larger write then fails
+// with EFBIG, for root too, the way a full disk fails it.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    active_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, savedHandler_);
+  }
+  bool active() const { return active_; }
+
+ private:
+  rlimit saved_{};
+  bool active_ = false;
+  void (*savedHandler_)(int) = SIG_DFL;
+};
+
+TEST_F(SettingsFileTest, FailedSaveKeepsTheOldSettings) {
+  WriteSettings(path_, "old items", "old table", reporter_);
+  const std::string old = ReadBytes(path_);
+  try {
+    FileSizeLimit limit(old.size());
+    ASSERT_TRUE(limit.active());
+    WriteSettings(path_, "new and longer items", "new and longer table", reporter_);
+    FAIL() << "no IoError";
+  } catch (const IoError& error) {
+    EXPECT_EQ(std::string(error.what()), "cannot write " + path_ + ": File too large");
+  }
+  EXPECT_EQ(ReadBytes(path_), old);
+  EXPECT_EQ(Entries(folder_.path()), std::set<std::string>{"Settings.cfg"});
+}
+
+TEST(SettingsPathTest, IsSettingsCfgBesideTheRunningExecutable) {
+  const fs::path path = SettingsPath();
+  EXPECT_EQ(path.filename(), "Settings.cfg");
+  const fs::directory_iterator folder(path.parent_path());
+  EXPECT_TRUE(std::any_of(begin(folder), end(folder), [](const fs::directory_entry& entry) {
+    return fs::equivalent(entry.path(), "/proc/self/exe");
+  }));
+}
+
+}  // namespace
+}  // namespace zelbrin
