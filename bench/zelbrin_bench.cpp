@@ -1,0 +1,189 @@
+// In-process timings of the item table reader and the sprite lookup on a
+// generated workload, so that they run without Python or the command line.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "core/item_table.h"
+#include "core/sprite_lookup.h"
+#include "platform/path_resolver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zelbrin::ItemTable;
+using zelbrin::PathResolver;
+
+constexpr int kEntries = 100'000;
+constexpr int kBitmaps = 10'000;
+
+/// An item table of kEntries entries and an items folder of kBitmaps files in
+/// a fresh temporary folder, made on first use and removed at exit. About 70%
+/// of the entries find their file, 2% of them only ignoring ASCII case.
+class Workload {
+ public:
+  static const Workload& Get() {
+    static const Workload workload;
+    return workload;
+  }
+
+  ~Workload() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  Workload(const Workload&) = delete;
+  Workload& operator=(const Workload&) = delete;
+
+  const std::string& TablePath() const { return tablePath_; }
+  const std::string& ItemsFolder() const { return itemsFolder_; }
+  const ItemTable& Table() const { return table_; }
+  int64_t FoundCount() const { return foundCount_; }
+  int64_t TableBytes() const { return tableBytes_; }
+
+ private:
+  Workload() {
+    std::string pattern = (fs::temp_directory_path() / "zelbrin-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      throw fs::filesystem_error("cannot make a temporary folder", pattern,
+                                 std::error_code(errno, std::generic_category()));
+    }
+    root_ = pattern;
+    itemsFolder_ = (root_ / "items").string();
+    tablePath_ = (root_ / "table.txt").string();
+    fs::create_directory(itemsFolder_);
+
+    std::mt19937 random(1);
+    // Names drawn from 64 bytes; a file name holds no '~', a missing one
+    // starts with it, so the two never meet in any case.
+    auto draw = [&random](std::string prefix) {
+      static constexpr char kBytes[] =
+          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-";
+      size_t length = 4 + random() % 27;
+      while (prefix.size() < length) prefix += kBytes[random() % 64];
+      return prefix;
+    };
+    std::vector<std::string> files;
+    std::unordered_set<std::string> folded;
+    while (files.size() < static_cast<size_t>(kBitmaps)) {
+      std::string name = draw("");
+      std::string lower = name;
+      for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+      if (!folded.insert(lower).second) continue;
+      std::ofstream(itemsFolder_ + "/" + name + ".bmp", std::ios::binary) << "BM";
+      files.push_back(std::move(name));
+    }
+
+    std::ofstream table(tablePath_, std::ios::binary);
+    table << "// generated item table\r\n";
+    for (int i = 0; i < kEntries; ++i) {
+      if (i % 50 == 49) table << "// items " << i << " and on\r\n";
+      uint32_t roll = random() % 1000;
+      std::string name;
+      if (roll < 686) {
+        name = files[random() % files.size()];
+      } else if (roll < 700) {
+        name = files[random() % files.size()];
+        for (char& c : name) {
+          if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) c ^= 0x20;
+        }
+      } else {
+        name = draw("~");
+      }
+      foundCount_ += roll < 700;
+      table << 1000 + i << '#' << name << "#\r\n";
+    }
+    table.close();
+    tableBytes_ = static_cast<int64_t>(fs::file_size(tablePath_));
+    zelbrin::ReadItemTable(tablePath_, table_);
+  }
+
+  fs::path root_;
+  std::string itemsFolder_;
+  std::string tablePath_;
+  ItemTable table_;
+  int64_t foundCount_ = 0;
+  int64_t tableBytes_ = 0;
+};
+
+void BM_ReadItemTable(benchmark::State& state) {
+  const Workload& workload = Workload::Get();
+  for (auto _ : state) {
+    ItemTable table;
+    zelbrin::ReadItemTable(workload.TablePath(), table);
+    benchmark::DoNotOptimize(table.EntryCount);
+  }
+  state.SetItemsProcessed(state.iterations() * kEntries);
+  state.SetBytesProcessed(state.iterations() * workload.TableBytes());
+}
+BENCHMARK(BM_ReadItemTable)->Unit(benchmark::kMillisecond);
+
+// The whole lookup of one search, from a copy of the table that it takes over
+// (the copy is not timed).
+void BM_LookUpSprites(benchmark::State& state) {
+  const Workload& workload = Workload::Get();
+  for (auto _ : state) {
+    state.PauseTiming();
+    ItemTable table = workload.Table();
+    state.ResumeTiming();
+    zelbrin::SpriteSearch search = zelbrin::LookUpSprites(std::move(table), workload.ItemsFolder());
+    if (static_cast<int64_t>(search.FoundCount()) != workload.FoundCount()) {
+      state.SkipWithError("LookUpSprites found a different number of bitmaps than the workload holds");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kEntries);
+}
+BENCHMARK(BM_LookUpSprites)->Unit(benchmark::kMillisecond);
+
+// The paths of the found bitmaps, as the command line prints them.
+void BM_SpritePaths(benchmark::State& state) {
+  const Workload& workload = Workload::Get();
+  zelbrin::SpriteSearch search = zelbrin::LookUpSprites(workload.Table(), workload.ItemsFolder());
+  for (auto _ : state) {
+    for (size_t i = 0; i < search.size(); ++i) benchmark::DoNotOptimize(search.SpritePath(i));
+  }
+  state.SetItemsProcessed(state.iterations() * kEntries);
+}
+BENCHMARK(BM_SpritePaths)->Unit(benchmark::kMillisecond);
+
+// The two ways of testing existence, for the first `entries` entries against
+// the whole folder: a stat() per name, or one listing and a probe per name.
+// A fresh resolver per iteration, as each search makes one.
+void BM_PathResolver(benchmark::State& state) {
+  const Workload& workload = Workload::Get();
+  auto strategy = static_cast<PathResolver::Strategy>(state.range(0));
+  size_t entries = static_cast<size_t>(state.range(1));
+  std::vector<std::string> spriteFiles;
+  for (size_t i = 0; i < entries; ++i) {
+    spriteFiles.push_back(zelbrin::SpriteFileName(workload.Table().SpriteNameList[i]));
+  }
+  state.SetLabel(strategy == PathResolver::Strategy::StatFirst ? "StatFirst" : "ListDirectory");
+  for (auto _ : state) {
+    PathResolver resolver(strategy);
+    PathResolver::Directory* folder = resolver.FindDirectory(workload.ItemsFolder());
+    size_t found = 0;
+    for (const std::string& file : spriteFiles) found += resolver.IsFile(folder, file);
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(entries));
+}
+BENCHMARK(BM_PathResolver)
+    ->ArgNames({"strategy", "entries"})
+    ->ArgsProduct({{static_cast<int64_t>(PathResolver::Strategy::StatFirst),
+                    static_cast<int64_t>(PathResolver::Strategy::ListDirectory)},
+                   {1'000, 10'000, kEntries}})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
