@@ -1,6 +1,8 @@
 #include "core/sprite_lookup.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 #include "platform/path_resolver.h"
 
@@ -42,12 +44,29 @@ SpriteSearch LookUpSprites(ItemTable table, std::string itemsFolder) {
   // looked up below it, which finds exactly what resolving the joined text would.
   PathResolver resolver(PathResolver::Strategy::ListDirectory);
   PathResolver::Directory* folder = resolver.FindDirectory(JoinSpritePath(itemsFolder, ""));
-  std::vector<bool> found(table.SpriteNameList.size(), false);
+  const size_t count = table.SpriteNameList.size();
+  std::vector<bool> found(count, false);
   if (folder != nullptr) {
-    std::string file;
-    for (size_t i = 0; i < found.size(); ++i) {
-      file.assign(table.SpriteNameList[i]).append(".bmp");
-      found[i] = resolver.IsFile(folder, file);
+    // Each lookup waits on memory that the folder's index spreads far and
+    // wide: its hash slot, then the name in it. Loading the slot 16 entries
+    // ahead and the name 8 ahead overlaps those waits.
+    constexpr size_t kAhead = 16, kHalf = kAhead / 2;
+    std::array<std::string, kAhead> files;
+    std::array<std::optional<uint32_t>, kAhead> hashes;
+    auto stage = [&](size_t i) {
+      if (i < count) {
+        std::string& file = files[i % kAhead];
+        file.assign(table.SpriteNameList[i]).append(".bmp");
+        hashes[i % kAhead] = resolver.Prefetch(folder, file);
+      }
+      if (i >= kHalf && i - kHalf < count && hashes[(i - kHalf) % kAhead]) {
+        resolver.Prefetch(folder, files[(i - kHalf) % kAhead], hashes[(i - kHalf) % kAhead]);
+      }
+    };
+    for (size_t i = 0; i < kAhead; ++i) stage(i);
+    for (size_t i = 0; i < count; ++i) {
+      found[i] = resolver.IsFile(folder, files[i % kAhead]);
+      stage(i + kAhead);
     }
   }
   return SpriteSearch(std::move(table), std::move(itemsFolder), std::move(found));

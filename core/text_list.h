@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/large_allocator.h"
+
 namespace zelbrin {
 
 /// An ordered list of byte strings kept back to back in one buffer: a
@@ -18,11 +20,11 @@ class TextList {
 
   std::string_view operator[](size_t i) const {
     size_t begin = i == 0 ? 0 : ends_[i - 1];
-    return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+    return std::string_view(bytes_.data() + begin, ends_[i] - begin);
   }
 
   void push_back(std::string_view text) {
-    bytes_.append(text);
+    bytes_.insert(bytes_.end(), text.begin(), text.end());
     ends_.push_back(bytes_.size());
   }
 
@@ -40,8 +42,8 @@ class TextList {
   friend bool operator==(const TextList&, const TextList&) = default;
 
  private:
-  std::string bytes_;
-  std::vector<uint64_t> ends_;
+  std::vector<char, LargeAllocator<char>> bytes_;
+  std::vector<uint64_t, LargeAllocator<uint64_t>> ends_;
 };
 
 }  // namespace zelbrin

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/large_allocator.h"
+
 namespace zelbrin {
 namespace {
 
@@ -89,15 +91,17 @@ class PathResolver::Directory {
  public:
   explicit Directory(std::string nativePath) : native(std::move(nativePath)) {}
 
-  struct Item {
-    uint32_t offset;
-    uint32_t length;
+  // One entry of the listing, kept in the hash table itself so that a probe
+  // touches one slot and then the name's bytes.
+  struct Slot {
     uint32_t hash;
+    uint32_t offset;  // of the name in `names`
+    uint32_t length;  // 0 marks a free slot: no entry has an empty name
     Kind kind;
   };
 
-  std::string_view Name(const Item& item) const {
-    return std::string_view(names).substr(item.offset, item.length);
+  std::string_view Name(const Slot& slot) const {
+    return std::string_view(names).substr(slot.offset, slot.length);
   }
 
   // Reads the whole directory into the index; a directory that cannot be
@@ -108,6 +112,7 @@ class PathResolver::Directory {
     DIR* stream = ::opendir(native.c_str());
     if (stream == nullptr) return;
     listable = true;
+    std::vector<Slot> entries;
     while (struct dirent* entry = ::readdir(stream)) {
       std::string_view name(entry->d_name);
       if (name == "." || name == "..") continue;
@@ -119,45 +124,55 @@ class PathResolver::Directory {
         case DT_UNKNOWN: kind = Kind::Unknown; break;
         default: break;
       }
-      items.push_back({static_cast<uint32_t>(names.size()), static_cast<uint32_t>(name.size()),
-                       FoldedHash(name), kind});
+      entries.push_back({FoldedHash(name), static_cast<uint32_t>(names.size()),
+                         static_cast<uint32_t>(name.size()), kind});
       names.append(name);
     }
     ::closedir(stream);
     size_t capacity = 16;
-    while (capacity < items.size() * 2) capacity *= 2;
-    slots.assign(capacity, 0);
+    while (capacity < entries.size() * 2) capacity *= 2;
+    slots.assign(capacity, Slot{0, 0, 0, Kind::Other});
     mask = capacity - 1;
-    for (uint32_t i = 0; i < items.size(); ++i) {
-      size_t slot = items[i].hash & mask;
-      while (slots[slot] != 0) slot = (slot + 1) & mask;
-      slots[slot] = i + 1;
+    for (const Slot& entry : entries) {
+      size_t slot = entry.hash & mask;
+      while (slots[slot].length != 0) slot = (slot + 1) & mask;
+      slots[slot] = entry;
     }
   }
 
   // The entry named exactly `name` or, failing that, its first case variant
   // in byte order.
-  Item* Find(std::string_view name) {
-    uint32_t hash = FoldedHash(name);
-    Item* variant = nullptr;
-    for (size_t slot = hash & mask; slots[slot] != 0; slot = (slot + 1) & mask) {
-      Item& item = items[slots[slot] - 1];
-      if (item.hash != hash || item.length != name.size()) continue;
-      std::string_view candidate = Name(item);
-      if (candidate == name) return &item;
+  Slot* Find(std::string_view name, uint32_t hash) {
+    Slot* variant = nullptr;
+    for (size_t at = hash & mask; slots[at].length != 0; at = (at + 1) & mask) {
+      Slot& slot = slots[at];
+      if (slot.hash != hash || slot.length != name.size()) continue;
+      std::string_view candidate = Name(slot);
+      if (candidate == name) return &slot;
       if (EqualsFolded(candidate, name) && (variant == nullptr || candidate < Name(*variant))) {
-        variant = &item;
+        variant = &slot;
       }
     }
     return variant;
+  }
+
+  // Starts loading what Find(name, hash) will read: the first slot of the
+  // probe and, once that slot has arrived, the name it points to.
+  void Prefetch(uint32_t hash, bool slotArrived) const {
+    if (slots.empty()) return;
+    const Slot& slot = slots[hash & mask];
+    if (!slotArrived) {
+      __builtin_prefetch(&slot);
+    } else if (slot.length != 0) {
+      __builtin_prefetch(names.data() + slot.offset);
+    }
   }
 
   std::string native;
   bool listed = false;
   bool listable = false;
   std::string names;
-  std::vector<Item> items;
-  std::vector<uint32_t> slots;  // index into items + 1; 0 marks a free slot
+  std::vector<Slot, LargeAllocator<Slot>> slots;
   size_t mask = 0;
 };
 
@@ -201,7 +216,7 @@ std::optional<PathResolver::Match> PathResolver::Lookup(Directory* directory, st
     directory->List();
   }
   if (!directory->listable) return statExact();
-  Directory::Item* item = directory->Find(name);
+  Directory::Slot* item = directory->Find(name, FoldedHash(name));
   if (item == nullptr) return std::nullopt;
   if (item->kind == Kind::Unknown) {
     // A symbolic link, or a file system that does not report types: follow it.
@@ -215,9 +230,15 @@ std::optional<PathResolver::Match> PathResolver::Lookup(Directory* directory, st
 
 PathResolver::Directory* PathResolver::WalkToParent(Directory* base, std::string_view text,
                                                     std::string_view* last) {
-  size_t cut = text.find_last_of("\\/");
-  *last = cut == std::string_view::npos ? text : text.substr(cut + 1);
-  std::string_view parents = cut == std::string_view::npos ? std::string_view() : text.substr(0, cut);
+  size_t cut = text.size();
+  while (cut > 0 && !IsPathSeparator(text[cut - 1])) --cut;
+  if (cut == 0) {  // a single component: nothing to walk
+    *last = text;
+    return base;
+  }
+  *last = text.substr(cut);
+  --cut;
+  std::string_view parents = text.substr(0, cut);
   size_t at = 0;
   std::string_view component;
   while (base != nullptr && NextComponent(parents, &at, &component)) base = Step(base, component);
@@ -250,6 +271,21 @@ bool PathResolver::IsFile(Directory* base, std::string_view relativeText) {
   if (parent == nullptr || last.empty() || last == "." || last == "..") return false;
   auto match = Lookup(parent, last);
   return match && match->kind == Kind::File;
+}
+
+std::optional<uint32_t> PathResolver::Prefetch(Directory* base, std::string_view relativeText,
+                                               std::optional<uint32_t> hash) {
+  if (base == nullptr || !base->listed) return std::nullopt;
+  if (!hash) {
+    for (char c : relativeText) {
+      if (IsPathSeparator(c)) return std::nullopt;
+    }
+    hash = FoldedHash(relativeText);
+    base->Prefetch(*hash, false);
+  } else {
+    base->Prefetch(*hash, true);
+  }
+  return hash;
 }
 
 bool PathResolver::IsFile(std::string_view pathText) { return IsFile(Start(pathText), pathText); }

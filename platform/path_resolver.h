@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,13 @@ class PathResolver {
 
   /// Whether a regular file exists at `relativeText` below `base`.
   bool IsFile(Directory* base, std::string_view relativeText);
+
+  /// Starts loading, without waiting, what IsFile(base, relativeText) will
+  /// read, so that a batch of lookups overlaps its memory accesses. Call it
+  /// twice, some lookups apart: first with no `hash`, then with what the
+  /// first call returned. Returns nothing where there is nothing to load.
+  std::optional<uint32_t> Prefetch(Directory* base, std::string_view relativeText,
+                                   std::optional<uint32_t> hash = std::nullopt);
 
   /// Whether a regular file exists at `pathText`.
   bool IsFile(std::string_view pathText);
