@@ -13,6 +13,7 @@
 #include "core/item_table.h"
 #include "core/sprite_lookup.h"
 #include "platform/path_resolver.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ constexpr int kSomeMissing = 1;
 constexpr int kCannotRun = 2;
 
 constexpr const char* kUsage =
-    "Usage: zelbrin-check --items DIR --table FILE [--format text|csv|json] [--missing-only]\n"
+    "Usage: zelbrin-check [--items DIR] [--table FILE] [--format text|csv|json]\n"
+    "                     [--missing-only] [--settings FILE] [--save]\n"
     "\n"
     "Checks an item table (ID#spritename# lines) against a folder of sprite\n"
     "bitmaps (spritename.bmp) and reports the entries whose bitmap is missing.\n"
@@ -36,6 +38,11 @@ constexpr const char* kUsage =
     "                     csv (number,id,sprite,status,path for every entry)\n"
     "                     or json\n"
     "  --missing-only     only the rows of missing entries\n"
+    "  --settings FILE    the settings file to read the paths from when --items or\n"
+    "                     --table is left out (default: Settings.cfg beside this\n"
+    "                     program, as the GUI keeps it)\n"
+    "  --save             write the given --items and --table into the settings\n"
+    "                     file, then check\n"
     "  --help             show this help and exit\n"
     "  --version          show the version and exit\n"
     "\n"
@@ -45,6 +52,8 @@ constexpr const char* kUsage =
 struct Options {
   std::optional<std::string> items;
   std::optional<std::string> table;
+  std::optional<std::string> settings;
+  bool save = false;
   ReportFormat format = ReportFormat::Text;
   bool missingOnly = false;
 };
@@ -91,6 +100,11 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
       auto format = ParseFormat(text);
       if (!format) throw CannotRun{"unknown format '" + text + "' (use text, csv or json)"};
       options.format = *format;
+    } else if (argument == "--settings") {
+      options.settings = value();
+    } else if (argument == "--save") {
+      noValue();
+      options.save = true;
     } else if (argument == "--missing-only") {
       noValue();
       options.missingOnly = true;
@@ -108,17 +122,67 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
       throw CannotRun{"unexpected argument " + std::string(argument) + " (see --help)"};
     }
   }
-  if (!options.items) throw CannotRun{"missing --items DIR (see --help)"};
-  if (!options.table) throw CannotRun{"missing --table FILE (see --help)"};
+  if (options.save && (!options.items || !options.table)) {
+    throw CannotRun{"--save needs both --items and --table"};
+  }
   return options;
 }
 
+// Keeps the settings code's report ("Error 4294967295"), which means that the
+// settings file could not be created, for the one line on stderr.
+class SaveReporter : public SettingsReporter {
+ public:
+  void ShowInfo(const std::string&, const std::string& text) override { report = text; }
+  std::string report;
+};
+
+// The items folder and the table file to check: as given, or else from the
+// settings file. `source` tells where a path came from, for messages.
+struct Paths {
+  std::string items, table;
+  std::string itemsSource, tableSource;
+};
+
+Paths ResolvePaths(const Options& options) {
+  Paths paths;
+  bool needSettings = !options.items || !options.table || options.save;
+  std::string settings = options.settings ? *options.settings : needSettings ? SettingsPath() : "";
+  if (options.save) {
+    SaveReporter reporter;
+    WriteSettings(settings, *options.items, *options.table, reporter);
+    if (!reporter.report.empty()) {
+      throw CannotRun{reporter.report + ": cannot create settings file " + settings};
+    }
+  }
+  auto fill = [&](const std::optional<std::string>& given, std::string_view key, std::string& path,
+                  std::string& source, const char* what, const char* option) {
+    if (given) {
+      path = *given;
+      return;
+    }
+    ReadSetting(settings, key, path);
+    source = " (from " + settings + ")";
+    if (path.empty()) {
+      throw CannotRun{std::string("no ") + what + " given: pass " + option + " or set " +
+                      std::string(key) + " in " + settings};
+    }
+  };
+  fill(options.items, ItemsDirectoryKey, paths.items, paths.itemsSource, "items folder", "--items");
+  fill(options.table, TableDirectoryKey, paths.table, paths.tableSource, "table file", "--table");
+  return paths;
+}
+
 int Check(const Options& options) {
-  if (!FileExists(*options.table)) throw CannotRun{"table file not found: " + *options.table};
-  if (!DirectoryExists(*options.items)) throw CannotRun{"items folder not found: " + *options.items};
+  Paths paths = ResolvePaths(options);
+  if (!FileExists(paths.table)) {
+    throw CannotRun{"table file not found: " + paths.table + paths.tableSource};
+  }
+  if (!DirectoryExists(paths.items)) {
+    throw CannotRun{"items folder not found: " + paths.items + paths.itemsSource};
+  }
   ItemTable table;
-  ReadItemTable(*options.table, table);
-  SpriteSearch search = LookUpSprites(std::move(table), *options.items);
+  ReadItemTable(paths.table, table);
+  SpriteSearch search = LookUpSprites(std::move(table), paths.items);
 
   OutputBuffer out(STDOUT_FILENO);
   WriteReport(search, options.format, options.missingOnly, out);

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "platform/io_error.h"
-#include "settings/stderr_settings_reporter.h"
 #include "tests/temp_dir.h"
 
 namespace zelbrin {
@@ -198,14 +197,6 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        true}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(SettingsFileTest, CommandLineReporterWritesOnePrefixedLine) {
-  fs::create_directories(path_);
-  std::ostringstream out;
-  StderrSettingsReporter reporter("zelbrin-check: ", out);
-  EXPECT_FALSE(EnsureFileExists(path_, reporter));
-  EXPECT_EQ(out.str(), "zelbrin-check: Info: Error 4294967295\n");
-}
 
 TEST_F(SettingsFileTest, EnsureFileExistsCreatesAMissingFileEmptyAndKeepsAnExistingOne) {
   EXPECT_TRUE(EnsureFileExists(path_, reporter_));

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -103,7 +106,9 @@ TEST_F(CheckCli, CannotRunExitsTwoWithOneLine) {
       {{"--items", items_, "--table", items_}, "zelbrin-check: table file not found: " + items_ + "\n"},
       {{"--items", missingItems, "--table", table},
        "zelbrin-check: items folder not found: " + missingItems + "\n"},
-      {{"--items", items_}, "zelbrin-check: missing --table FILE (see --help)\n"},
+      {{"--items", items_, "--settings", missingTable},
+       "zelbrin-check: no table file given: pass --table or set TableDirectory in " + missingTable + "\n"},
+      {{"--items", items_, "--save"}, "zelbrin-check: --save needs both --items and --table\n"},
       {{"--items", items_, "--table", table, "--format", "xml"},
        "zelbrin-check: unknown format 'xml' (use text, csv or json)\n"},
       {{"--items", items_, "--table", table, "--bogus"},
@@ -125,6 +130,47 @@ TEST_F(CheckCli, UnreadableTableNamesTheReason) {
   ProcessResult result = Check({"--items", items_, "--table", table});
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.err, "zelbrin-check: cannot open " + table + ": Permission denied\n");
+  EXPECT_EQ(result.out, "");
+}
+
+TEST_F(CheckCli, PathsComeFromTheSettingsFileBesideTheBinary) {
+  // A copy of the binary in another folder reads the Settings.cfg of that folder.
+  std::string table = Table("1#alpha#\n2#gone#\n");
+  std::string binary = dir_ / "bin/zelbrin-check";
+  std::filesystem::create_directories(dir_.path() / "bin");
+  std::filesystem::copy_file(ZELBRIN_CHECK_EXE, binary);
+  std::filesystem::permissions(binary, std::filesystem::perms::owner_all);
+  dir_.Write("bin/Settings.cfg", "ItemsDirectory=" + items_ + "\r\nTableDirectory=" + table + "\r\n");
+  ProcessResult result = RunProcess(binary, {"--format", "csv"});
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_EQ(result.out, "number,id,sprite,status,path\n0,1,alpha.bmp,found," + items_ +
+                            "\\alpha.bmp\n1,2,gone.bmp,missing,\n");
+
+  // A path from the settings file that leads nowhere names the settings file.
+  dir_.Write("bin/Settings.cfg", "ItemsDirectory=" + items_ + "\r\nTableDirectory=" + table + "x\r\n");
+  result = RunProcess(binary, {});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err, "zelbrin-check: table file not found: " + table + "x (from " + (dir_ / "bin/Settings.cfg") + ")\n");
+}
+
+TEST_F(CheckCli, SaveWritesTheSettingsThenChecks) {
+  std::string table = Table("1#alpha#\n");
+  std::string settings = dir_ / "my.cfg";
+  ProcessResult result = Check({"--items", items_, "--table", table, "--settings", settings, "--save"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  std::ifstream in(settings, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, "//Zelbrin v1.00+ Configuration File\r\n \r\n//[ S E T T I N G S ]\r\n \r\n"
+                   "ItemsDirectory=" + items_ + "\r\nTableDirectory=" + table + "\r\n");
+  result = Check({"--settings", settings});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+
+  // A settings file that cannot be created: the report, exit 2, no output.
+  std::string blocked = dir_ / "blocked/Settings.cfg";
+  std::filesystem::create_directories(blocked);
+  result = Check({"--items", items_, "--table", table, "--settings", blocked, "--save"});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err, "zelbrin-check: Error 4294967295: cannot create settings file " + blocked + "\n");
   EXPECT_EQ(result.out, "");
 }
 
