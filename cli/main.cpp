@@ -148,6 +148,13 @@ Paths ResolvePaths(const Options& options) {
   bool needSettings = !options.items || !options.table || options.save;
   std::string settings = options.settings ? *options.settings : needSettings ? SettingsPath() : "";
   if (options.save) {
+    // A line break would end the value early and let the rest of the text
+    // become a line of its own in the file, e.g. a second key.
+    for (const std::string* value : {&*options.items, &*options.table}) {
+      if (value->find_first_of("\r\n\x1a") != std::string::npos) {
+        throw CannotRun{"cannot save a path that holds a line break or byte 26 to " + settings};
+      }
+    }
     SaveReporter reporter;
     WriteSettings(settings, *options.items, *options.table, reporter);
     if (!reporter.report.empty()) {

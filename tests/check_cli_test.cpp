@@ -172,6 +172,14 @@ TEST_F(CheckCli, SaveWritesTheSettingsThenChecks) {
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.err, "zelbrin-check: Error 4294967295: cannot create settings file " + blocked + "\n");
   EXPECT_EQ(result.out, "");
+
+  // A line break in a value would smuggle a line of its own into the file.
+  result = Check({"--items", items_ + "\nTableDirectory=/elsewhere", "--table", table, "--settings",
+                  settings, "--save"});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err, "zelbrin-check: cannot save a path that holds a line break or byte 26 to " +
+                            settings + "\n");
+  EXPECT_EQ(Check({"--settings", settings}).exitCode, 0);
 }
 
 TEST(CheckCliInfo, HelpAndVersion) {
