@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <unistd.h>
 
+#include "platform/byte_scan.h"
+
 namespace zelbrin {
 
 void OutputBuffer::AppendNumber(size_t number) {
@@ -14,17 +16,21 @@ void OutputBuffer::AppendNumber(size_t number) {
   Append(std::string_view(digits, static_cast<size_t>(end - digits)));
 }
 
-bool OutputBuffer::Flush() {
+void OutputBuffer::WriteAll(const char* bytes, size_t size) {
   size_t done = 0;
-  while (error_ == 0 && done < buffer_.size()) {
-    ssize_t wrote = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+  while (error_ == 0 && done < size) {
+    ssize_t wrote = ::write(fd_, bytes + done, size - done);
     if (wrote >= 0) {
       done += static_cast<size_t>(wrote);
     } else if (errno != EINTR) {
       error_ = errno;
     }
   }
-  buffer_.clear();
+}
+
+bool OutputBuffer::Flush() {
+  WriteAll(buffer_.get(), used_);
+  used_ = 0;
   return error_ == 0;
 }
 
@@ -32,17 +38,11 @@ namespace {
 
 using Pieces = std::initializer_list<std::string_view>;
 
-bool NeedsCsvQuotes(std::string_view text) {
-  for (char c : text) {
-    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
-  }
-  return false;
-}
+bool NeedsCsvQuotes(std::string_view text) { return byte_scan::HasAnyOf(text, ',', '"', '\r', '\n'); }
 
-// One CSV field made of `pieces` written back to back.
-void AppendCsvField(OutputBuffer& out, Pieces pieces) {
-  bool quote = false;
-  for (std::string_view piece : pieces) quote = quote || NeedsCsvQuotes(piece);
+// One CSV field made of `pieces` written back to back, in quotes when
+// `quote` says that one of them needs them.
+void AppendCsvField(OutputBuffer& out, Pieces pieces, bool quote) {
   if (!quote) {
     for (std::string_view piece : pieces) out.Append(piece);
     return;
@@ -60,18 +60,21 @@ void AppendCsvField(OutputBuffer& out, Pieces pieces) {
 void WriteCsv(const SpriteSearch& search, bool missingOnly, OutputBuffer& out) {
   const ItemTable& table = search.Table();
   out.Append("number,id,sprite,status,path\n");
+  const bool quoteFolder = NeedsCsvQuotes(search.ItemsFolder());
   for (size_t i = 0; i < search.size(); ++i) {
     bool found = search.Found(i);
     if (missingOnly && found) continue;
+    std::string_view id = table.IdList[i];
     std::string_view name = table.SpriteNameList[i];
+    bool quoteName = NeedsCsvQuotes(name);
     out.AppendNumber(i);
     out.Append(',');
-    AppendCsvField(out, {table.IdList[i]});
+    AppendCsvField(out, {id}, NeedsCsvQuotes(id));
     out.Append(',');
-    AppendCsvField(out, {name, ".bmp"});
+    AppendCsvField(out, {name, ".bmp"}, quoteName);
     if (found) {
       out.Append(",found,");
-      AppendCsvField(out, {search.ItemsFolder(), "\\", name, ".bmp"});
+      AppendCsvField(out, {search.ItemsFolder(), "\\", name, ".bmp"}, quoteFolder || quoteName);
       out.Append('\n');
     } else {
       out.Append(",missing,\n");

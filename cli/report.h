@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,16 +15,26 @@ enum class ReportFormat { Text, Csv, Json };
 /// Buffered output to a file descriptor that remembers the first write error.
 class OutputBuffer {
  public:
-  explicit OutputBuffer(int fd) : fd_(fd) { buffer_.reserve(kFlushAt + 4096); }
+  explicit OutputBuffer(int fd) : fd_(fd), buffer_(new char[kCapacity]) {}
   ~OutputBuffer() { Flush(); }
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
 
   void Append(std::string_view bytes) {
-    buffer_.append(bytes);
-    if (buffer_.size() >= kFlushAt) Flush();
+    if (bytes.size() > kCapacity - used_) {
+      Flush();
+      if (bytes.size() > kCapacity) {
+        WriteAll(bytes.data(), bytes.size());
+        return;
+      }
+    }
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
   }
-  void Append(char byte) { buffer_.push_back(byte); }
+  void Append(char byte) {
+    if (used_ == kCapacity) Flush();
+    buffer_[used_++] = byte;
+  }
   void AppendNumber(size_t number);
 
   /// Writes out what is buffered; returns false once any write has failed.
@@ -31,10 +43,13 @@ class OutputBuffer {
   int Error() const { return error_; }
 
  private:
-  static constexpr size_t kFlushAt = 1 << 20;
+  static constexpr size_t kCapacity = 1 << 20;
+  void WriteAll(const char* bytes, size_t size);
+
   int fd_;
   int error_ = 0;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  size_t used_ = 0;
 };
 
 /// Writes `search` to `out` in `format`; with `missingOnly`, only the rows of

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 
 #include "platform/path_resolver.h"
 
@@ -52,20 +51,19 @@ SpriteSearch LookUpSprites(ItemTable table, std::string itemsFolder) {
     // ahead and the name 8 ahead overlaps those waits.
     constexpr size_t kAhead = 16, kHalf = kAhead / 2;
     std::array<std::string, kAhead> files;
-    std::array<std::optional<uint32_t>, kAhead> hashes;
+    std::array<PathResolver::PreparedName, kAhead> names;
     auto stage = [&](size_t i) {
       if (i < count) {
         std::string& file = files[i % kAhead];
         file.assign(table.SpriteNameList[i]).append(".bmp");
-        hashes[i % kAhead] = resolver.Prefetch(folder, file);
+        names[i % kAhead] = PathResolver::Prepare(file);
+        resolver.Prefetch(folder, names[i % kAhead], 0);
       }
-      if (i >= kHalf && i - kHalf < count && hashes[(i - kHalf) % kAhead]) {
-        resolver.Prefetch(folder, files[(i - kHalf) % kAhead], hashes[(i - kHalf) % kAhead]);
-      }
+      if (i >= kHalf && i - kHalf < count) resolver.Prefetch(folder, names[(i - kHalf) % kAhead], 1);
     };
     for (size_t i = 0; i < kAhead; ++i) stage(i);
     for (size_t i = 0; i < count; ++i) {
-      found[i] = resolver.IsFile(folder, files[i % kAhead]);
+      found[i] = resolver.IsFile(folder, names[i % kAhead]);
       stage(i + kAhead);
     }
   }

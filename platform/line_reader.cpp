@@ -1,12 +1,12 @@
 #include "platform/line_reader.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/byte_scan.h"
 #include "platform/io_error.h"
 #include "platform/path_resolver.h"
 
@@ -17,23 +17,6 @@ constexpr size_t kBlockSize = 1 << 20;
 constexpr char kLf = '\n';
 constexpr char kCr = '\r';
 constexpr char kEof = 26;  // Ctrl+Z
-
-// Whether any of the `length` bytes at `text` is below 27, that is a byte
-// that might need the full line rules (CR, byte 26). Eight bytes at a time.
-bool HasLowByte(const char* text, size_t length) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr uint64_t kHigh = 0x8080808080808080ULL;
-  size_t i = 0;
-  for (; i + 8 <= length; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, text + i, 8);
-    if (((word - 27 * kOnes) & ~word & kHigh) != 0) return true;
-  }
-  for (; i < length; ++i) {
-    if (static_cast<unsigned char>(text[i]) < 27) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -79,13 +62,14 @@ bool LineReader::Next(std::string_view& line) {
     return false;
   }
   // Fast path: the whole line lies in the block, is short enough, and holds
-  // neither byte 26 nor a CR other than the one before its LF.
+  // neither byte 26 nor a CR other than the one before its LF (nor any other
+  // byte below 27, to keep the test to one comparison).
   const char* start = block_.data() + begin_;
   const char* lf = static_cast<const char*>(std::memchr(start, kLf, end_ - begin_));
   if (lf != nullptr) {
     size_t length = static_cast<size_t>(lf - start);
     size_t text = length > 0 && start[length - 1] == kCr ? length - 1 : length;
-    if (text <= maxChars_ && !HasLowByte(start, text)) {
+    if (text <= maxChars_ && !byte_scan::HasByteBelow(std::string_view(start, text), 27)) {
       line = std::string_view(start, text);
       begin_ += length + 1;
       return true;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/byte_scan.h"
 #include "platform/large_allocator.h"
 
 namespace zelbrin {
@@ -199,6 +200,11 @@ PathResolver::Directory* PathResolver::Child(Directory* parent, std::string_view
 }
 
 std::optional<PathResolver::Match> PathResolver::Lookup(Directory* directory, std::string_view name) {
+  return Lookup(directory, name, FoldedHash(name));
+}
+
+std::optional<PathResolver::Match> PathResolver::Lookup(Directory* directory, std::string_view name,
+                                                        uint32_t hash) {
   auto kindOf = [](const struct stat& info) {
     if (S_ISREG(info.st_mode)) return Kind::File;
     if (S_ISDIR(info.st_mode)) return Kind::Directory;
@@ -216,7 +222,7 @@ std::optional<PathResolver::Match> PathResolver::Lookup(Directory* directory, st
     directory->List();
   }
   if (!directory->listable) return statExact();
-  Directory::Slot* item = directory->Find(name, FoldedHash(name));
+  Directory::Slot* item = directory->Find(name, hash);
   if (item == nullptr) return std::nullopt;
   if (item->kind == Kind::Unknown) {
     // A symbolic link, or a file system that does not report types: follow it.
@@ -273,19 +279,25 @@ bool PathResolver::IsFile(Directory* base, std::string_view relativeText) {
   return match && match->kind == Kind::File;
 }
 
-std::optional<uint32_t> PathResolver::Prefetch(Directory* base, std::string_view relativeText,
-                                               std::optional<uint32_t> hash) {
-  if (base == nullptr || !base->listed) return std::nullopt;
-  if (!hash) {
-    for (char c : relativeText) {
-      if (IsPathSeparator(c)) return std::nullopt;
-    }
-    hash = FoldedHash(relativeText);
-    base->Prefetch(*hash, false);
-  } else {
-    base->Prefetch(*hash, true);
+PathResolver::PreparedName PathResolver::Prepare(std::string_view relativeText) {
+  PreparedName name{relativeText};
+  if (relativeText.empty() || relativeText == "." || relativeText == ".." ||
+      byte_scan::HasAnyOf(relativeText, '\\', '/')) {
+    return name;
   }
-  return hash;
+  name.hash = FoldedHash(relativeText);
+  name.single = true;
+  return name;
+}
+
+bool PathResolver::IsFile(Directory* base, const PreparedName& name) {
+  if (!name.single) return IsFile(base, name.text);
+  auto match = Lookup(base, name.text, name.hash);
+  return match && match->kind == Kind::File;
+}
+
+void PathResolver::Prefetch(Directory* base, const PreparedName& name, int stage) {
+  if (name.single && base->listed) base->Prefetch(name.hash, stage > 0);
 }
 
 bool PathResolver::IsFile(std::string_view pathText) { return IsFile(Start(pathText), pathText); }

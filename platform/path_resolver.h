@@ -54,12 +54,23 @@ class PathResolver {
   /// Whether a regular file exists at `relativeText` below `base`.
   bool IsFile(Directory* base, std::string_view relativeText);
 
-  /// Starts loading, without waiting, what IsFile(base, relativeText) will
-  /// read, so that a batch of lookups overlaps its memory accesses. Call it
-  /// twice, some lookups apart: first with no `hash`, then with what the
-  /// first call returned. Returns nothing where there is nothing to load.
-  std::optional<uint32_t> Prefetch(Directory* base, std::string_view relativeText,
-                                   std::optional<uint32_t> hash = std::nullopt);
+  /// A relative path text made ready for many lookups: scanned for
+  /// separators and hashed once.
+  struct PreparedName {
+    std::string_view text;
+    uint32_t hash = 0;
+    bool single = false;  ///< one plain component, no separator, not "." or ".."
+  };
+  static PreparedName Prepare(std::string_view relativeText);
+
+  /// Whether a regular file exists at `name` below `base`; the same answer
+  /// as IsFile(base, name.text).
+  bool IsFile(Directory* base, const PreparedName& name);
+
+  /// Starts loading, without waiting, what IsFile(base, name) will read, so
+  /// that a batch of lookups overlaps its memory accesses: stage 0 loads the
+  /// hash slot; stage 1, called some lookups later, the name the slot holds.
+  void Prefetch(Directory* base, const PreparedName& name, int stage);
 
   /// Whether a regular file exists at `pathText`.
   bool IsFile(std::string_view pathText);
@@ -78,6 +89,7 @@ class PathResolver {
   Directory* Start(std::string_view pathText);
   Directory* Child(Directory* parent, std::string_view name);
   std::optional<Match> Lookup(Directory* directory, std::string_view name);
+  std::optional<Match> Lookup(Directory* directory, std::string_view name, uint32_t hash);
   // Walks every component of `text` but the last from `base`: returns the
   // directory that holds the last one, or nullptr, and sets *last to the last
   // one (empty when the text ends in a separator or is empty).
