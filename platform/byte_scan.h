@@ -13,13 +13,35 @@ namespace zelbrin::byte_scan {
 inline constexpr uint64_t kOnes = 0x0101010101010101ULL;
 inline constexpr uint64_t kHigh = 0x8080808080808080ULL;
 
-/// Up to eight bytes of `text` from `at` on as one word; the bytes past the
-/// end of `text` are 0x80, which no ASCII byte equals and no limit exceeds.
-inline uint64_t LoadWord(std::string_view text, size_t at) {
-  uint64_t word = kHigh;
-  size_t count = text.size() - at < 8 ? text.size() - at : 8;
-  std::memcpy(&word, text.data() + at, count);
-  return word;
+/// Calls `visit` with words that together cover every byte of `text` and
+/// hold nothing else: whole words, then one last word that overlaps the one
+/// before; for texts under eight bytes, two overlapping halves or the first,
+/// middle and last byte, with the unused bytes 0x80, which no ASCII byte
+/// equals and no limit up to 128 exceeds. Fixed-size loads only, so the
+/// compiler keeps them inline.
+template <typename Visit>
+inline void ForEachWord(std::string_view text, Visit visit) {
+  const char* p = text.data();
+  size_t n = text.size();
+  if (n >= 8) {
+    uint64_t word;
+    for (size_t at = 0; at + 8 <= n; at += 8) {
+      std::memcpy(&word, p + at, 8);
+      visit(word);
+    }
+    if (n % 8 != 0) {
+      std::memcpy(&word, p + n - 8, 8);
+      visit(word);
+    }
+  } else if (n >= 4) {
+    uint32_t low, high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + n - 4, 4);
+    visit(low | uint64_t{high} << 32);
+  } else if (n > 0) {
+    auto byte = [p](size_t i) { return uint64_t{static_cast<unsigned char>(p[i])}; };
+    visit(byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16 | (kHigh & ~uint64_t{0xFFFFFF}));
+  }
 }
 
 /// Whether any byte of `word` equals the ASCII byte `byte`.
@@ -31,20 +53,18 @@ inline bool WordHasByte(uint64_t word, char byte) {
 /// Whether `text` holds any of the ASCII `bytes`.
 template <typename... Bytes>
 bool HasAnyOf(std::string_view text, Bytes... bytes) {
-  for (size_t at = 0; at < text.size(); at += 8) {
-    uint64_t word = LoadWord(text, at);
-    if ((WordHasByte(word, bytes) || ...)) return true;
-  }
-  return false;
+  bool found = false;
+  ForEachWord(text, [&](uint64_t word) { found = found || (WordHasByte(word, bytes) || ...); });
+  return found;
 }
 
 /// Whether `text` holds a byte below `limit` (at most 128).
 inline bool HasByteBelow(std::string_view text, unsigned char limit) {
-  for (size_t at = 0; at < text.size(); at += 8) {
-    uint64_t word = LoadWord(text, at);
-    if (((word - kOnes * limit) & ~word & kHigh) != 0) return true;
-  }
-  return false;
+  bool found = false;
+  ForEachWord(text, [&](uint64_t word) {
+    found = found || ((word - kOnes * limit) & ~word & kHigh) != 0;
+  });
+  return found;
 }
 
 }  // namespace zelbrin::byte_scan

@@ -29,22 +29,10 @@ inline char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(
 // A hash of the ASCII-folded bytes, so that case variants share a bucket run.
 uint32_t FoldedHash(std::string_view text) {
   uint64_t h = 0x243F6A8885A308D3ULL ^ text.size();
-  const char* p = text.data();
-  size_t left = text.size();
-  auto mix = [&h](uint64_t word) {
+  byte_scan::ForEachWord(text, [&h](uint64_t word) {
     h = (h ^ FoldAscii8(word)) * 0x9E3779B97F4A7C15ULL;
     h ^= h >> 29;
-  };
-  for (; left >= 8; p += 8, left -= 8) {
-    uint64_t word;
-    std::memcpy(&word, p, 8);
-    mix(word);
-  }
-  if (left > 0) {
-    uint64_t word = 0;
-    std::memcpy(&word, p, left);
-    mix(word);
-  }
+  });
   h *= 0xBF58476D1CE4E5B9ULL;
   return static_cast<uint32_t>(h >> 32);
 }

@@ -1,0 +1,31 @@
+#include "platform/byte_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zelbrin::byte_scan {
+namespace {
+
+// Every length up to three words and every position of the byte sought:
+// the word-wise scans must see each byte, and nothing that is not there.
+TEST(ByteScan, SeesEveryPositionOfEveryLength) {
+  for (size_t length = 0; length <= 24; ++length) {
+    std::string text(length, 'a');
+    EXPECT_FALSE(HasAnyOf(text, ',', '"')) << length;
+    EXPECT_FALSE(HasByteBelow(text, 27)) << length;
+    for (size_t at = 0; at < length; ++at) {
+      std::string with = text;
+      with[at] = '"';
+      EXPECT_TRUE(HasAnyOf(with, ',', '"')) << length << " " << at;
+      with[at] = '\r';
+      EXPECT_TRUE(HasByteBelow(with, 27)) << length << " " << at;
+      with[at] = '\x80';
+      EXPECT_FALSE(HasByteBelow(with, 27)) << length << " " << at;
+      EXPECT_FALSE(HasAnyOf(with, ',', '"')) << length << " " << at;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelbrin::byte_scan
