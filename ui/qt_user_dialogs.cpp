@@ -1,0 +1,60 @@
+#include "ui/qt_user_dialogs.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "ui/display_text.h"
+
+namespace zelbrin {
+
+std::optional<QString> QtUserDialogs::SelectDirectory(QWidget* owner, const QString& start) {
+  QString chosen = QFileDialog::getExistingDirectory(owner, QString(), start,
+                                                     QFileDialog::ShowDirsOnly);
+  if (chosen.isEmpty()) return std::nullopt;
+  return QDir::cleanPath(chosen);
+}
+
+std::optional<QString> QtUserDialogs::RunOpenFile(QWidget* owner, OpenFileDialogState& state) {
+  QFileDialog dialog(owner);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  // Any name may be typed; the caller tells the user when no file is there.
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // "*.*" means every file, as it does where item tables come from; a POSIX
+  // "*.*" would hide names without a dot.
+  dialog.setNameFilter(state.Filter + QStringLiteral(" (*)"));
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFilter(dialog.filter() | QDir::Hidden);
+  dialog.setSidebarUrls({});
+  const QString& start = state.FileName.isEmpty() ? state.InitialDir : state.FileName;
+  if (!start.isEmpty()) {
+    QFileInfo info(start);
+    if (info.isDir()) {
+      dialog.setDirectory(start);
+    } else {
+      dialog.setDirectory(info.absolutePath());
+      dialog.selectFile(info.fileName());
+    }
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  state.FileName = dialog.selectedFiles().front();
+  return state.FileName;
+}
+
+void QtUserDialogs::ShowErrorDialog(QWidget* owner, const QString& text) {
+  QMessageBox::critical(owner, QObject::tr("Error"), text, QMessageBox::Ok);
+}
+
+void QtUserDialogs::ShowException(QWidget* owner, const QString& caption, const QString& text) {
+  QMessageBox::critical(owner, caption, text, QMessageBox::Ok);
+}
+
+void QtUserDialogs::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+
+void QtUserDialogs::ShowInfo(const std::string& caption, const std::string& text) {
+  QMessageBox::information(nullptr, DisplayText(caption), DisplayText(text), QMessageBox::Ok);
+}
+
+}  // namespace zelbrin

@@ -1,0 +1,291 @@
+#include "ui/zelbrin_core.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include <algorithm>
+
+#include "core/item_table.h"
+#include "platform/path_resolver.h"
+#include "ui/about.h"
+#include "ui/display_text.h"
+#include "ui/link_label.h"
+#include "ui/sprite_grid.h"
+#include "ui/window_placement.h"
+
+namespace zelbrin {
+namespace {
+
+// Where a chooser starts when its box is empty, and what a box shows when
+// loading the settings failed: the file system's root.
+constexpr std::string_view RootPath = "/";
+
+// Room the grid's columns leave for its border, grid lines and scroll bar.
+constexpr int ColumnSlack = 24;
+
+QString CaptionFor(const QString& status) {
+  return QStringLiteral("Quennet - Zelbrin : ") + status;
+}
+
+}  // namespace
+
+TFmZelbrin::TFmZelbrin(UserDialogs& dialogs, SettingsLocator settingsLocator, QWidget* parent)
+    : QWidget(parent), dialogs_(dialogs), settingsLocator_(std::move(settingsLocator)) {
+  setWindowTitle(QStringLiteral("Zelbrin"));
+  UseWindowFont(*this);
+  resize(DesignClientWidth, DesignClientHeight);
+  BuildComponents();
+
+  ZelbrinTimer = new QTimer(this);
+  ZelbrinTimer->setInterval(TimerInterval);
+  connect(ZelbrinTimer, &QTimer::timeout, this, &TFmZelbrin::ZelbrinTimerTimer);
+  ZelbrinTimer->start();
+}
+
+TFmZelbrin::~TFmZelbrin() { ZelbrinTimer->stop(); }
+
+void TFmZelbrin::BuildComponents() {
+  SGSprites = new SpriteGrid(this);
+  SGSprites->setModel(&model_);
+  Anchor(SGSprites, {0, 0, 264, 508}, false, false, true);
+
+  Label3 = new QLabel(QStringLiteral("Items Directory:"), this);
+  Anchor(Label3, {274, 9, 73, 13}, true, false);
+  EdtItemsDir = new QLineEdit(QStringLiteral("\\..\\item"), this);
+  Anchor(EdtItemsDir, {274, 25, 138, 21}, true, false);
+  BtnOpenItems = new QPushButton(QStringLiteral("change"), this);
+  Anchor(BtnOpenItems, {362, 48, 50, 15}, true, false);
+
+  Approcsimations = new QLabel(QStringLiteral("Table File:"), this);
+  Anchor(Approcsimations, {274, 67, 49, 13}, true, false);
+  EdtTableDir = new QLineEdit(QStringLiteral("\\..\\table\\idnum2itemresnametable.txt"), this);
+  Anchor(EdtTableDir, {274, 83, 138, 21}, true, false);
+  BtnOpenTable = new QPushButton(QStringLiteral("change"), this);
+  Anchor(BtnOpenTable, {362, 106, 50, 15}, true, false);
+
+  LblAbout = new LinkLabel(QStringLiteral("About"), this);
+  LblAbout->MakeLinkLook();
+  LblAbout->SetTextColor(Maroon);
+  Anchor(LblAbout, {332, 448, 28, 13}, true, true);
+
+  BtnSearch = new QPushButton(QStringLiteral("SEARCH"), this);
+  QFont bold = BtnSearch->font();
+  bold.setBold(true);
+  BtnSearch->setFont(bold);
+  Anchor(BtnSearch, {275, 472, 137, 29}, true, true);
+
+  for (QLabel* label : {Label3, Approcsimations, static_cast<QLabel*>(LblAbout)}) {
+    label->setFocusPolicy(Qt::NoFocus);
+  }
+  setTabOrder(BtnSearch, EdtItemsDir);
+  setTabOrder(EdtItemsDir, EdtTableDir);
+  setTabOrder(EdtTableDir, SGSprites);
+  setTabOrder(SGSprites, BtnOpenItems);
+  setTabOrder(BtnOpenItems, BtnOpenTable);
+  BtnSearch->setFocus();
+
+  connect(BtnOpenItems, &QPushButton::clicked, this, &TFmZelbrin::BtnOpenItemsClick);
+  connect(BtnOpenTable, &QPushButton::clicked, this, &TFmZelbrin::BtnOpenTableClick);
+  connect(BtnSearch, &QPushButton::clicked, this, &TFmZelbrin::BtnSearchClick);
+  connect(LblAbout, &LinkLabel::clicked, this, &TFmZelbrin::LblAboutClick);
+  LayOutComponents();
+}
+
+void TFmZelbrin::Anchor(QWidget* widget, QRect design, bool right, bool bottom, bool grows) {
+  // Labels are as wide as their text, from their design position on.
+  if (auto* label = qobject_cast<QLabel*>(widget)) {
+    design.setSize(design.size().expandedTo(label->sizeHint()));
+  }
+  anchors_.push_back({widget, design, right, bottom, grows});
+}
+
+void TFmZelbrin::LayOutComponents() {
+  const int dx = width() - DesignClientWidth;
+  const int dy = height() - DesignClientHeight;
+  for (const Anchoring& anchoring : anchors_) {
+    QRect rect = anchoring.design;
+    if (anchoring.grows) {
+      rect.setWidth(std::max(0, rect.width() + dx));
+      rect.setHeight(std::max(0, rect.height() + dy));
+    } else {
+      rect.translate(anchoring.right ? dx : 0, anchoring.bottom ? dy : 0);
+    }
+    anchoring.widget->setGeometry(rect);
+  }
+}
+
+void TFmZelbrin::LayOutColumns() {
+  const int gridWidth = SGSprites->width();
+  constexpr int DefaultColumnWidth = 64;
+  const int w0 = 36;
+  const int w1 = 55;
+  const int w2 = gridWidth - w0 - DefaultColumnWidth - w1 + 13;
+  const int w3 = gridWidth - w0 - w1 - w2 - ColumnSlack;
+  SGSprites->setColumnWidth(SpriteTableModel::NumberColumn, w0);
+  SGSprites->setColumnWidth(SpriteTableModel::IdColumn, w1);
+  SGSprites->setColumnWidth(SpriteTableModel::SpriteColumn, std::max(0, w2));
+  SGSprites->setColumnWidth(SpriteTableModel::ViewColumn, std::max(0, w3));
+}
+
+void TFmZelbrin::RefitColumns() {
+  const int gridWidth = SGSprites->width();
+  const int w0 = SGSprites->columnWidth(SpriteTableModel::NumberColumn);
+  const int w1 = SGSprites->columnWidth(SpriteTableModel::IdColumn);
+  const int w3 = SGSprites->columnWidth(SpriteTableModel::ViewColumn);
+  // A grid narrower than its fixed columns gives a negative width: none.
+  const int w2 = std::max(0, gridWidth - w0 - w1 - w3 - ColumnSlack);
+  SGSprites->setColumnWidth(SpriteTableModel::SpriteColumn, w2);
+  SGSprites->setColumnWidth(SpriteTableModel::ViewColumn,
+                            std::max(0, gridWidth - w0 - w1 - w2 - ColumnSlack));
+}
+
+void TFmZelbrin::ChangeStatus(const QString& text) {
+  statusText_ = text;
+  setWindowTitle(CaptionFor(statusText_));
+  // The application's title: the caption of the standard error box.
+  QCoreApplication::setApplicationName(QStringLiteral("Zelbrin"));
+}
+
+void TFmZelbrin::SetBoxText(QLineEdit* box, BoxBytes& memory, std::string bytes) {
+  memory.shown = DisplayText(bytes);
+  memory.bytes = std::move(bytes);
+  box->setText(memory.shown);
+  box->setCursorPosition(0);  // a long path shows from its start
+}
+
+std::string TFmZelbrin::TextBytes(const QLineEdit* box, const BoxBytes& memory) {
+  if (box->text() == memory.shown) return memory.bytes;
+  return PathBytes(box->text());
+}
+
+void TFmZelbrin::LoadSettings(const std::string& path) {
+  SetBoxText(EdtItemsDir, itemsDirBytes_, std::string(RootPath));
+  SetBoxText(EdtTableDir, tableDirBytes_, std::string(RootPath));
+  std::string text;
+  ReadSetting(path, ItemsDirectoryKey, text);
+  SetBoxText(EdtItemsDir, itemsDirBytes_, text);
+  ReadSetting(path, TableDirectoryKey, text);
+  SetBoxText(EdtTableDir, tableDirBytes_, text);
+}
+
+void TFmZelbrin::SaveSettings(const std::string& path) {
+  WriteSettings(path, TextBytes(EdtItemsDir, itemsDirBytes_),
+                TextBytes(EdtTableDir, tableDirBytes_), dialogs_);
+}
+
+void TFmZelbrin::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Restoring a minimised window shows it again; the settings load only once.
+  if (!shown_ && !event->spontaneous()) FormShow();
+}
+
+void TFmZelbrin::FormShow() {
+  shown_ = true;
+  Guarded([this] {
+    LayOutColumns();
+    CentreOnPrimaryScreen(*this);
+    BtnSearch->setFocus();
+    settingsPath_ = settingsLocator_();
+    LoadSettings(settingsPath_);
+    ChangeStatus(QStringLiteral("ready"));
+  });
+}
+
+void TFmZelbrin::BtnOpenItemsClick() {
+  Guarded([this] {
+    ChangeStatus(QStringLiteral("loading.."));
+    const std::string boxPath = TextBytes(EdtItemsDir, itemsDirBytes_);
+    const std::string workPath = boxPath.empty() ? std::string(RootPath) : boxPath;
+    const std::optional<QString> chosen =
+        dialogs_.SelectDirectory(this, QFile::decodeName(NativePath(workPath).c_str()));
+    if (!chosen) return;
+    SetBoxText(EdtItemsDir, itemsDirBytes_, PathBytes(*chosen));
+    ChangeStatus(QStringLiteral("ready"));
+  });
+}
+
+void TFmZelbrin::BtnOpenTableClick() {
+  Guarded([this] {
+    ChangeStatus(QStringLiteral("loading.."));
+    const std::string current = TextBytes(EdtTableDir, tableDirBytes_);
+    if (!current.empty()) ODirectory.InitialDir = QFile::decodeName(NativePath(current).c_str());
+    const std::optional<QString> chosen = dialogs_.RunOpenFile(this, ODirectory);
+    if (!chosen) return;
+    std::string workPath = PathBytes(*chosen);
+    if (FileExists(workPath)) {
+      SetBoxText(EdtTableDir, tableDirBytes_, std::move(workPath));
+      ChangeStatus(QStringLiteral("ready"));
+    } else {
+      ODirectory.FileName.clear();
+      dialogs_.ShowErrorDialog(this, QStringLiteral("Файл не существует"));
+    }
+  });
+}
+
+void TFmZelbrin::BtnSearchClick() {
+  Guarded([this] {
+    ChangeStatus(QStringLiteral("processing.."));
+    const std::string tablePath = TextBytes(EdtTableDir, tableDirBytes_);
+    if (FileExists(tablePath)) {
+      // The table is read aside: a table that fails to open or read leaves
+      // the last search on screen as it was.
+      ItemTable table;
+      ReadItemTable(tablePath, table);
+      ChangeStatus(QStringLiteral("printing.."));
+      model_.SetSearch(LookUpSprites(std::move(table), TextBytes(EdtItemsDir, itemsDirBytes_)));
+    }
+    ChangeStatus(QStringLiteral("ready"));
+  });
+}
+
+void TFmZelbrin::LblAboutClick() {
+  if (aboutWindow_ == nullptr) return;
+  aboutWindow_->show();
+  aboutWindow_->raise();
+  aboutWindow_->activateWindow();
+}
+
+void TFmZelbrin::ZelbrinTimerTimer() {
+  if (closing_) return;
+  RefitColumns();
+}
+
+void TFmZelbrin::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayOutComponents();
+  RefitColumns();
+}
+
+void TFmZelbrin::closeEvent(QCloseEvent* event) {
+  FormClose();
+  event->accept();
+}
+
+void TFmZelbrin::FormClose() {
+  if (closing_) return;
+  // The timer stops first, so that no tick touches the search once it is gone.
+  closing_ = true;
+  ZelbrinTimer->stop();
+  model_.Clear();
+  // A window that was never shown loaded nothing and has nothing to save.
+  if (!shown_) return;
+  Guarded([this] { SaveSettings(settingsPath_); });
+}
+
+void TFmZelbrin::Guarded(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const std::exception& error) {
+    dialogs_.ShowException(this, QCoreApplication::applicationName(), DisplayText(error.what()));
+  } catch (...) {
+    dialogs_.ShowException(this, QCoreApplication::applicationName(), tr("Unknown error"));
+  }
+}
+
+}  // namespace zelbrin

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QTimer>
+#include <QVector>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+#include "ui/sprite_table_model.h"
+#include "ui/user_dialogs.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace zelbrin {
+
+class LinkLabel;
+class SpriteGrid;
+class TFmAbout;
+
+/// The main window: the results grid, the two path boxes with their "change"
+/// buttons, "SEARCH" and the "About" link. It owns the last search, shows
+/// progress in its caption, loads the two paths when first shown and saves
+/// them when it closes.
+class TFmZelbrin : public QWidget {
+  Q_OBJECT
+
+ public:
+  /// Where the settings file is; called when the window is first shown.
+  using SettingsLocator = std::function<std::string()>;
+
+  static constexpr int DesignClientWidth = 420;
+  static constexpr int DesignClientHeight = 508;
+  static constexpr int TimerInterval = 500;
+
+  /// `dialogs` must outlive the window.
+  explicit TFmZelbrin(UserDialogs& dialogs, SettingsLocator settingsLocator = SettingsPath,
+                      QWidget* parent = nullptr);
+  ~TFmZelbrin() override;
+
+  /// The window that LblAboutClick shows; may be null.
+  void SetAboutWindow(TFmAbout* about) { aboutWindow_ = about; }
+
+  /// The rows of the last search.
+  const SpriteTableModel& Model() const { return model_; }
+  /// The status word shown in the caption.
+  const QString& StatusText() const { return statusText_; }
+  /// The settings file found at the first show; empty before it.
+  const std::string& SettingsFilePath() const { return settingsPath_; }
+
+  // Components, under the names the handlers use.
+  SpriteGrid* SGSprites;
+  QLabel* Label3;
+  QLineEdit* EdtItemsDir;
+  QPushButton* BtnOpenItems;
+  QLabel* Approcsimations;
+  QLineEdit* EdtTableDir;
+  QPushButton* BtnOpenTable;
+  LinkLabel* LblAbout;
+  QPushButton* BtnSearch;
+  QTimer* ZelbrinTimer;
+  OpenFileDialogState ODirectory;
+
+ public slots:
+  /// Sets the status word, the caption "Quennet - Zelbrin : <status>" and the
+  /// application's title "Zelbrin".
+  void ChangeStatus(const QString& text);
+  /// Loads both boxes from the settings file at `path`.
+  void LoadSettings(const std::string& path);
+  /// Saves both boxes, byte for byte, to the settings file at `path`.
+  void SaveSettings(const std::string& path);
+
+  void FormShow();
+  void BtnOpenItemsClick();
+  void BtnOpenTableClick();
+  void BtnSearchClick();
+  void LblAboutClick();
+  void ZelbrinTimerTimer();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // The bytes behind a box's text: what the settings file held, as long as
+  // the user has not changed the text, else the text's own bytes.
+  struct BoxBytes {
+    std::string bytes;
+    QString shown;
+  };
+  // How a component follows the window's client area when it is resized.
+  struct Anchoring {
+    QWidget* widget;
+    QRect design;
+    bool right;   // keeps its distance to the right edge
+    bool bottom;  // keeps its distance to the bottom edge
+    bool grows;   // left and top stay; width and height follow the window
+  };
+
+  void BuildComponents();
+  void Anchor(QWidget* widget, QRect design, bool right, bool bottom, bool grows = false);
+  void LayOutComponents();
+  void LayOutColumns();
+  void RefitColumns();
+  void FormClose();
+  void SetBoxText(QLineEdit* box, BoxBytes& memory, std::string bytes);
+  static std::string TextBytes(const QLineEdit* box, const BoxBytes& memory);
+  // Runs one handler's work; an error escaping it is shown in the standard
+  // error box and ends only that handler.
+  void Guarded(const std::function<void()>& work);
+
+  UserDialogs& dialogs_;
+  SettingsLocator settingsLocator_;
+  SpriteTableModel model_;
+  TFmAbout* aboutWindow_ = nullptr;
+  QVector<Anchoring> anchors_;
+  BoxBytes itemsDirBytes_;
+  BoxBytes tableDirBytes_;
+  QString statusText_;
+  std::string settingsPath_;
+  bool shown_ = false;
+  bool closing_ = false;
+};
+
+}  // namespace zelbrin

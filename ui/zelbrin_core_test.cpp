@@ -1,0 +1,368 @@
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <memory>
+
+#include "platform/io_error.h"
+#include "ui/fake_user_dialogs.h"
+#include "ui/link_label.h"
+#include "ui/sprite_grid.h"
+#include "ui/test_files.h"
+#include "ui/zelbrin_core.h"
+
+namespace zelbrin {
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<FakeUserDialogs> dialogs_;
+  std::unique_ptr<TFmZelbrin> window_;
+
+  QString Path(const QString& name) const { return dir_->filePath(name); }
+  QString SettingsFile() const { return Path("bin/Settings.cfg"); }
+
+  TFmZelbrin& Window() {
+    window_ = std::make_unique<TFmZelbrin>(*dialogs_,
+                                           [this] { return Bytes(SettingsFile()); });
+    return *window_;
+  }
+  TFmZelbrin& ShownWindow() {
+    TFmZelbrin& window = Window();
+    window.show();
+    return window;
+  }
+  QString Cell(int row, int column) const {
+    const SpriteTableModel& model = window_->Model();
+    return model.data(model.index(row, column)).toString();
+  }
+  // The sample folder: a table in table/ and bitmaps (any bytes) in item/.
+  void WriteSample(const QByteArray& table) {
+    QVERIFY(WriteBytes(Path("table/t.txt"), table));
+    for (const char* name : {"sword.bmp", "Potion.BMP", "sub/key.bmp"}) {
+      QVERIFY(WriteBytes(Path(QStringLiteral("item/") + name), "BM"));
+    }
+    QDir().mkpath(Path("item/folder.bmp"));
+  }
+  void Search(const QString& items, const QString& table) {
+    window_->EdtItemsDir->setText(items);
+    window_->EdtTableDir->setText(table);
+    QTest::mouseClick(window_->BtnSearch, Qt::LeftButton);
+  }
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    QDir().mkpath(Path("bin"));
+    dialogs_ = std::make_unique<FakeUserDialogs>();
+  }
+  void cleanup() {
+    window_.reset();
+    dialogs_.reset();
+    dir_.reset();
+  }
+
+  void startsWithoutSettings() {
+    QCoreApplication::setApplicationName(QStringLiteral("zelbrin_core_test"));
+    TFmZelbrin& window = Window();
+    QCOMPARE(window.windowTitle(), QStringLiteral("Zelbrin"));
+    window.show();
+    QCOMPARE(window.windowTitle(), QStringLiteral("Quennet - Zelbrin : ready"));
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Zelbrin"));
+    QCOMPARE(window.EdtItemsDir->text(), QString());
+    QCOMPARE(window.EdtTableDir->text(), QString());
+    QCOMPARE(window.size(), QSize(420, 508));
+    QVERIFY(dialogs_->exceptions.isEmpty());
+
+    QCOMPARE(window.focusWidget(), window.BtnSearch);
+    QList<QWidget*> tabOrder;
+    QWidget* widget = window.BtnSearch;
+    do {
+      if (widget->focusPolicy() & Qt::TabFocus) tabOrder << widget;
+      widget = widget->nextInFocusChain();
+    } while (widget != window.BtnSearch);
+    QCOMPARE(tabOrder, (QList<QWidget*>{window.BtnSearch, window.EdtItemsDir, window.EdtTableDir,
+                                        window.SGSprites, window.BtnOpenItems,
+                                        window.BtnOpenTable}));
+
+    SpriteGrid* grid = window.SGSprites;
+    QCOMPARE(grid->geometry(), QRect(0, 0, 264, 508));
+    QList<int> widths;
+    QStringList titles;
+    for (int column = 0; column < 4; ++column) {
+      widths << grid->columnWidth(column);
+      titles << window.Model().headerData(column, Qt::Horizontal).toString();
+    }
+    QCOMPARE(widths, (QList<int>{36, 55, 122, 27}));
+    QCOMPARE(titles, (QStringList{QStringLiteral("№"), "ID", "Sprite", "View"}));
+    QCOMPARE(grid->horizontalHeader()->height(), 18);
+    QCOMPARE(grid->verticalHeader()->defaultSectionSize(), 22);
+    QVERIFY(grid->verticalHeader()->isHidden());
+    QCOMPARE(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(window.ZelbrinTimer->interval(), 500);
+    QVERIFY(window.ZelbrinTimer->isActive());
+    QCOMPARE(window.LblAbout->text(), QStringLiteral("About"));
+    QCOMPARE(window.LblAbout->palette().color(QPalette::WindowText), Maroon);
+  }
+
+  // Settings file lines as stored, and what each box then shows.
+  void loadsStoredPaths_data() {
+    QTest::addColumn<QByteArray>("fileBytes");
+    QTest::addColumn<QString>("itemsShown");
+    QTest::addColumn<QString>("tableShown");
+    QTest::newRow("both keys") << SettingsFileBytes("/games/item", "/games/t.txt")
+                               << "/games/item" << "/games/t.txt";
+    QTest::newRow("backslashes, any order")
+        << QByteArray("TableDirectory=\\..\\table\\t.txt\r\nItemsDirectory=\\..\\item\r\n")
+        << "\\..\\item" << "\\..\\table\\t.txt";
+    QTest::newRow("UTF-8") << SettingsFileBytes("/игры/item", "/игры/t.txt")
+                           << QStringLiteral("/игры/item") << QStringLiteral("/игры/t.txt");
+    QTest::newRow("not UTF-8") << SettingsFileBytes("/caf\xE9", "/t\xFF.txt")
+                               << QStringLiteral("/café") << QStringLiteral("/tÿ.txt");
+    QTest::newRow("one key missing") << QByteArray("ItemsDirectory=/x\r\n") << "/x" << "";
+  }
+  void loadsStoredPaths() {
+    QFETCH(QByteArray, fileBytes);
+    QFETCH(QString, itemsShown);
+    QFETCH(QString, tableShown);
+    QVERIFY(WriteBytes(SettingsFile(), fileBytes));
+    TFmZelbrin& window = ShownWindow();
+    QCOMPARE(window.EdtItemsDir->text(), itemsShown);
+    QCOMPARE(window.EdtTableDir->text(), tableShown);
+    QCOMPARE(window.StatusText(), QStringLiteral("ready"));
+  }
+
+  // Untouched boxes give back the very bytes they were loaded from.
+  void closeSavesLoadedBytesUnchanged() {
+    const QByteArray stored = SettingsFileBytes("/caf\xE9\\item", "\\..\\t\xFF.txt");
+    QVERIFY(WriteBytes(SettingsFile(), stored));
+    ShownWindow().close();
+    QCOMPARE(ReadBytes(SettingsFile()), stored);
+  }
+
+  void closeSavesTypedText() {
+    QVERIFY(WriteBytes(SettingsFile(), SettingsFileBytes("/old", "/old.txt")));
+    TFmZelbrin& window = ShownWindow();
+    window.EdtItemsDir->clear();
+    QTest::keyClicks(window.EdtItemsDir, QStringLiteral(" /new\\"));
+    window.EdtItemsDir->insert(QStringLiteral("папка"));  // keyClicks types ASCII only
+    QTest::keyClicks(window.EdtItemsDir, QStringLiteral("\\item "));
+    window.EdtTableDir->clear();
+    window.close();
+    QCOMPARE(ReadBytes(SettingsFile()),
+             SettingsFileBytes(QStringLiteral(" /new\\папка\\item ").toUtf8(), ""));
+    QVERIFY(dialogs_->infos.isEmpty());
+  }
+
+  void closeBeforeShowSavesNothing() {
+    Window().close();
+    QVERIFY(!QFileInfo::exists(SettingsFile()));
+    QVERIFY(dialogs_->infos.isEmpty());
+    QVERIFY(dialogs_->exceptions.isEmpty());
+  }
+
+  void failedSaveIsReportedAndWindowCloses() {
+    QDir().mkpath(SettingsFile());  // a folder where the file should be
+    TFmZelbrin& window = ShownWindow();
+    QVERIFY(window.close());
+    QVERIFY(!window.isVisible());
+    QCOMPARE(dialogs_->infos.size(), 1);
+    QCOMPARE(dialogs_->infos[0].caption, QStringLiteral("Info"));
+    QCOMPARE(dialogs_->infos[0].text, QStringLiteral("Error 4294967295"));
+    QVERIFY(!window.ZelbrinTimer->isActive());
+  }
+
+  // One row of the sample search each: what the grid shows for it.
+  void searchFillsModel_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("cells");
+    QTest::newRow("found") << 0 << QStringList{"0", "1101", "sword.bmp", ""};
+    QTest::newRow("missing") << 1 << QStringList{"1", "1102", "dagger.bmp", "?"};
+    QTest::newRow("other case on disk") << 2 << QStringList{"2", "501", "potion.bmp", ""};
+    QTest::newRow("subfolder") << 3 << QStringList{"3", "7", "sub\\KEY.bmp", ""};
+    QTest::newRow("UTF-8 ID") << 4 << QStringList{"4", QStringLiteral("щит"), "sword.bmp", ""};
+    QTest::newRow("no sprite name") << 5 << QStringList{"5", "x", ".bmp", "?"};
+    QTest::newRow("folder named like the file") << 6 << QStringList{"6", "y", "folder.bmp", "?"};
+    QTest::newRow("not UTF-8 ID") << 7 << QStringList{"7", QStringLiteral("\u00C0\u00E1"), "dagger.bmp", "?"};
+  }
+  void searchFillsModel() {
+    QFETCH(int, row);
+    QFETCH(QStringList, cells);
+    WriteSample("// header\r\n1101#sword#\r\n1102#dagger#\r\n\r\n501#potion#\r\n7#sub\\KEY#\r\n"
+                "\xD1\x89\xD0\xB8\xD1\x82#sword#\r\nx##\r\ny#folder#\r\n\xC0\xE1#dagger#\r\n");
+    ShownWindow();
+    Search(Path("item"), Path("table/t.txt"));
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Quennet - Zelbrin : ready"));
+    QCOMPARE(window_->Model().rowCount(), 8);
+    QStringList shown;
+    for (int column = 0; column < 4; ++column) shown << Cell(row, column);
+    QCOMPARE(shown, cells);
+  }
+
+  void searchReplacesRows() {
+    WriteSample({});
+    ShownWindow();
+    QVERIFY(WriteBytes(Path("table/long.txt"), "1#a#\n2#b#\n3#c#\n4#sword#\n"));
+    QVERIFY(WriteBytes(Path("table/short.txt"), "1#sword#\n2#potion#\n"));
+    QVERIFY(WriteBytes(Path("table/none.txt"), "// nothing\r\n\r\n"));
+
+    Search(Path("item"), Path("table/long.txt"));
+    QCOMPARE(window_->Model().rowCount(), 4);
+    QCOMPARE(Cell(0, 3), QStringLiteral("?"));
+    Search(Path("item"), Path("table/short.txt"));
+    QCOMPARE(window_->Model().rowCount(), 2);
+    QCOMPARE(Cell(0, 3), QString());
+    QCOMPARE(Cell(1, 3), QString());
+    Search(Path("item"), Path("table/none.txt"));
+    QCOMPARE(window_->Model().rowCount(), 0);
+    QCOMPARE(window_->Model().headerData(0, Qt::Horizontal).toString(), QStringLiteral("№"));
+    QCOMPARE(window_->StatusText(), QStringLiteral("ready"));
+  }
+
+  void searchWithoutTableKeepsLastSearch_data() {
+    QTest::addColumn<QString>("table");
+    QTest::newRow("empty box") << QString();
+    QTest::newRow("no such file") << "table/missing.txt";
+    QTest::newRow("a folder") << "table";
+  }
+  void searchWithoutTableKeepsLastSearch() {
+    QFETCH(QString, table);
+    WriteSample("1#sword#\n2#dagger#\n");
+    ShownWindow();
+    Search(Path("item"), Path("table/t.txt"));
+    Search(Path("elsewhere"), table.isEmpty() ? table : Path(table));
+    QCOMPARE(window_->StatusText(), QStringLiteral("ready"));
+    QCOMPARE(window_->Model().rowCount(), 2);
+    QCOMPARE(Cell(1, 1), QStringLiteral("2"));
+    QVERIFY(dialogs_->exceptions.isEmpty());
+  }
+
+  void chooserCancelLeavesLoading_data() {
+    QTest::addColumn<bool>("tableChooser");
+    QTest::newRow("items folder") << false;
+    QTest::newRow("table file") << true;
+  }
+  void chooserCancelLeavesLoading() {
+    QFETCH(bool, tableChooser);
+    TFmZelbrin& window = ShownWindow();
+    window.EdtItemsDir->setText("/a");
+    window.EdtTableDir->setText("/b.txt");
+    QTest::mouseClick(tableChooser ? window.BtnOpenTable : window.BtnOpenItems, Qt::LeftButton);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Quennet - Zelbrin : loading.."));
+    QCOMPARE(window.EdtItemsDir->text(), QStringLiteral("/a"));
+    QCOMPARE(window.EdtTableDir->text(), QStringLiteral("/b.txt"));
+    QCOMPARE(dialogs_->directoryStarts.size() + dialogs_->openFileStarts.size(), 1);
+  }
+
+  void itemsChooserStartsAtBox_data() {
+    QTest::addColumn<QString>("boxText");
+    QTest::addColumn<QString>("start");
+    QTest::newRow("empty box: the root") << "" << "/";
+    QTest::newRow("as typed") << "/no/such" << "/no/such";
+    QTest::newRow("other case, backslashes") << "@\\ITEM" << "@/item";
+  }
+  void itemsChooserStartsAtBox() {
+    QFETCH(QString, boxText);
+    QFETCH(QString, start);
+    WriteSample({});
+    TFmZelbrin& window = ShownWindow();
+    window.EdtItemsDir->setText(boxText.replace('@', dir_->path()));
+    dialogs_->directoryAnswer = QStringLiteral("/chosen/folder");
+    QTest::mouseClick(window.BtnOpenItems, Qt::LeftButton);
+    QCOMPARE(dialogs_->directoryStarts, QStringList{start.replace('@', dir_->path())});
+    QCOMPARE(window.EdtItemsDir->text(), QStringLiteral("/chosen/folder"));
+    QCOMPARE(window.StatusText(), QStringLiteral("ready"));
+  }
+
+  void tableChooser_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("a file") << "table/t.txt" << true;
+    QTest::newRow("no such file") << "table/typed.txt" << false;
+    QTest::newRow("a folder") << "table" << false;
+  }
+  void tableChooser() {
+    QFETCH(QString, chosen);
+    QFETCH(bool, exists);
+    WriteSample("1#a#\n");
+    TFmZelbrin& window = ShownWindow();
+    window.EdtTableDir->setText(QStringLiteral("/before.txt"));
+    dialogs_->openFileAnswer = Path(chosen);
+    QTest::mouseClick(window.BtnOpenTable, Qt::LeftButton);
+    QCOMPARE(dialogs_->openFileStarts, QStringList{QStringLiteral("/before.txt")});
+    if (exists) {
+      QCOMPARE(window.EdtTableDir->text(), Path(chosen));
+      QCOMPARE(window.StatusText(), QStringLiteral("ready"));
+      QVERIFY(dialogs_->errorDialogs.isEmpty());
+    } else {
+      QCOMPARE(window.EdtTableDir->text(), QStringLiteral("/before.txt"));
+      QCOMPARE(window.StatusText(), QStringLiteral("loading.."));
+      QCOMPARE(dialogs_->errorDialogs, QStringList{QStringLiteral("Файл не существует")});
+      QCOMPARE(window.ODirectory.FileName, QString());
+    }
+  }
+
+  // An error escaping a handler reaches the standard error box, captioned
+  // with the application's title; the handler stops, the window goes on.
+  void errorInHandlerIsReported_data() {
+    QTest::addColumn<bool>("inChooser");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("thrown inside a chooser") << true << "loading..";
+    QTest::newRow("table that cannot be read") << false << "processing..";
+  }
+  void errorInHandlerIsReported() {
+    QFETCH(bool, inChooser);
+    QFETCH(QString, status);
+    WriteSample("1#sword#\n");
+    TFmZelbrin& window = ShownWindow();
+    Search(Path("item"), Path("table/t.txt"));
+    QString expected;
+    if (inChooser) {
+      dialogs_->beforeAnswer = [] { throw IoError("cannot read", "/x/t.txt", EIO); };
+      expected = QStringLiteral("cannot read /x/t.txt: Input/output error");
+      QTest::mouseClick(window.BtnOpenItems, Qt::LeftButton);
+    } else {
+      // Opens as a regular file; reading its first page fails with EIO.
+      window.EdtTableDir->setText(QStringLiteral("/proc/self/mem"));
+      QTest::mouseClick(window.BtnSearch, Qt::LeftButton);
+      expected = QStringLiteral("cannot read /proc/self/mem: Input/output error");
+    }
+    QCOMPARE(dialogs_->exceptions.size(), 1);
+    QCOMPARE(dialogs_->exceptions[0].caption, QStringLiteral("Zelbrin"));
+    QCOMPARE(dialogs_->exceptions[0].text, expected);
+    QCOMPARE(window.StatusText(), status);
+    QCOMPARE(window.Model().rowCount(), 1);
+
+    dialogs_->beforeAnswer = nullptr;
+    WriteBytes(Path("table/t.txt"), "1#sword#\n2#sword#\n");
+    Search(Path("item"), Path("table/t.txt"));
+    QCOMPARE(window.StatusText(), QStringLiteral("ready"));
+    QCOMPARE(window.Model().rowCount(), 2);
+  }
+
+  void resizeKeepsComponentsAnchored() {
+    TFmZelbrin& window = ShownWindow();
+    window.resize(620, 708);
+    QCOMPARE(window.SGSprites->geometry(), QRect(0, 0, 464, 708));
+    QCOMPARE(window.EdtItemsDir->geometry(), QRect(474, 25, 138, 21));
+    QCOMPARE(window.BtnOpenTable->geometry(), QRect(562, 106, 50, 15));
+    QCOMPARE(window.BtnSearch->geometry(), QRect(475, 672, 137, 29));
+    QCOMPARE(window.LblAbout->pos(), QPoint(532, 648));
+    QCOMPARE(window.SGSprites->columnWidth(2), 464 - 142);
+    QCOMPARE(window.SGSprites->columnWidth(3), 27);
+  }
+};
+
+}  // namespace zelbrin
+
+QTEST_MAIN(zelbrin::MainWindowTest)
+#include "zelbrin_core_test.moc"
