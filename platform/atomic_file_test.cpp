@@ -16,21 +16,9 @@ namespace zelbrin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::EntryNames;
+using testing::ReadFileBytes;
 using namespace std::string_literals;
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Every name below `folder`, so that a stray temporary file shows.
-std::set<std::string> Entries(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    names.insert(fs::relative(entry.path(), folder).string());
-  }
-  return names;
-}
 
 class ReplaceFileTest : public ::testing::Test {
  protected:
@@ -44,8 +32,8 @@ TEST_F(ReplaceFileTest, WritesEachLineVerbatimWithCrLfOverALongerFile) {
 
   ReplaceFileWithLines(target, lines);
 
-  EXPECT_EQ(ReadBytes(target), "a\r\n\r\n\xff\0b\r\nc\r\r\n"s);
-  EXPECT_EQ(Entries(folder_.path()), std::set<std::string>{"Settings.cfg"});
+  EXPECT_EQ(ReadFileBytes(target), "a\r\n\r\n\xff\0b\r\nc\r\r\n"s);
+  EXPECT_EQ(EntryNames(folder_.path()), std::set<std::string>{"Settings.cfg"});
 }
 
 TEST_F(ReplaceFileTest, KeepsThePermissionBits) {
@@ -55,7 +43,7 @@ TEST_F(ReplaceFileTest, KeepsThePermissionBits) {
   ReplaceFile(target, "new");
 
   EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
-  EXPECT_EQ(ReadBytes(target), "new");
+  EXPECT_EQ(ReadFileBytes(target), "new");
 }
 
 TEST_F(ReplaceFileTest, ReplacesTheFileBehindASymbolicLink) {
@@ -66,7 +54,7 @@ TEST_F(ReplaceFileTest, ReplacesTheFileBehindASymbolicLink) {
   ReplaceFile(link, "new");
 
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(ReadBytes(real), "new");
+  EXPECT_EQ(ReadFileBytes(real), "new");
 }
 
 struct FailureCase {
@@ -83,7 +71,7 @@ class ReplaceFileFailureTest : public ReplaceFileTest,
 
 TEST_P(ReplaceFileFailureTest, ThrowsNamingTheTargetAndLeavesTheFolderAsItWas) {
   const std::string target = folder_ / GetParam().prepare(folder_.path());
-  const std::set<std::string> before = Entries(folder_.path());
+  const std::set<std::string> before = EntryNames(folder_.path());
   try {
     ReplaceFile(target, "new");
     FAIL() << "no IoError";
@@ -92,7 +80,7 @@ TEST_P(ReplaceFileFailureTest, ThrowsNamingTheTargetAndLeavesTheFolderAsItWas) {
               GetParam().expectedAction + " " + target + ": " + GetParam().expectedReason);
     EXPECT_EQ(error.path(), target);
   }
-  EXPECT_EQ(Entries(folder_.path()), before);
+  EXPECT_EQ(EntryNames(folder_.path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -22,6 +22,8 @@ namespace zelbrin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::EntryNames;
+using testing::ReadFileBytes;
 using namespace std::string_literals;
 
 constexpr char kUntouched[] = "untouched";
@@ -34,20 +36,6 @@ class RecordingReporter : public SettingsReporter {
   }
   std::vector<std::string> reports;
 };
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Every name below `folder`, so that a stray file shows.
-std::set<std::string> Entries(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    names.insert(fs::relative(entry.path(), folder).string());
-  }
-  return names;
-}
 
 class SettingsFileTest : public ::testing::Test {
  protected:
@@ -112,19 +100,19 @@ const std::string kHeader = "//Zelbrin v1.00+ Configuration File\r\n \r\n//[ S E
 
 TEST_F(SettingsFileTest, WriterWritesExactlySixCrLfLinesAndReplacesTheFileWhole) {
   WriteSettings(path_, "C:\\a=b", "", reporter_);
-  EXPECT_EQ(ReadBytes(path_), kHeader + "ItemsDirectory=C:\\a=b\r\nTableDirectory=\r\n");
+  EXPECT_EQ(ReadFileBytes(path_), kHeader + "ItemsDirectory=C:\\a=b\r\nTableDirectory=\r\n");
 
   WriteSettings(path_, "i", "t", reporter_);
-  EXPECT_EQ(ReadBytes(path_), kHeader + "ItemsDirectory=i\r\nTableDirectory=t\r\n");
-  EXPECT_EQ(Entries(folder_.path()), std::set<std::string>{"Settings.cfg"});
+  EXPECT_EQ(ReadFileBytes(path_), kHeader + "ItemsDirectory=i\r\nTableDirectory=t\r\n");
+  EXPECT_EQ(EntryNames(folder_.path()), std::set<std::string>{"Settings.cfg"});
   EXPECT_TRUE(reporter_.reports.empty());
 }
 
 TEST_F(SettingsFileTest, WriterUsesAFileWhoseNameDiffersOnlyInCase) {
   const std::string lowerCase = folder_.Write("settings.cfg", "old");
   WriteSettings(path_, "i", "t", reporter_);
-  EXPECT_EQ(ReadBytes(lowerCase), kHeader + "ItemsDirectory=i\r\nTableDirectory=t\r\n");
-  EXPECT_EQ(Entries(folder_.path()), std::set<std::string>{"settings.cfg"});
+  EXPECT_EQ(ReadFileBytes(lowerCase), kHeader + "ItemsDirectory=i\r\nTableDirectory=t\r\n");
+  EXPECT_EQ(EntryNames(folder_.path()), std::set<std::string>{"settings.cfg"});
 }
 
 class RoundTripTest : public SettingsFileTest, public ::testing::WithParamInterface<std::string> {};
@@ -158,14 +146,14 @@ class UnwritableTest : public SettingsFileTest,
 TEST_P(UnwritableTest, ReportsTheFailedCreationAndWritesNothing) {
   if (GetParam().rootMayWrite && ::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
   const std::string path = folder_ / GetParam().prepare(folder_.path());
-  const std::set<std::string> before = Entries(folder_.path());
+  const std::set<std::string> before = EntryNames(folder_.path());
 
   EXPECT_FALSE(EnsureFileExists(path, reporter_));
   WriteSettings(path, "i", "t", reporter_);
 
   EXPECT_EQ(reporter_.reports,
             std::vector<std::string>({kFailedCreationReport, kFailedCreationReport}));
-  EXPECT_EQ(Entries(folder_.path()), before);
+  EXPECT_EQ(EntryNames(folder_.path()), before);
   std::string value = kUntouched;
   ReadSetting(path, ItemsDirectoryKey, value);
   EXPECT_EQ(value, kUntouched);
@@ -201,11 +189,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SettingsFileTest, EnsureFileExistsCreatesAMissingFileEmptyAndKeepsAnExistingOne) {
   EXPECT_TRUE(EnsureFileExists(path_, reporter_));
   EXPECT_TRUE(fs::is_regular_file(path_));
-  EXPECT_EQ(ReadBytes(path_), "");
+  EXPECT_EQ(ReadFileBytes(path_), "");
 
   const std::string existing = folder_.Write("Other.cfg", "kept");
   EXPECT_TRUE(EnsureFileExists(existing, reporter_));
-  EXPECT_EQ(ReadBytes(existing), "kept");
+  EXPECT_EQ(ReadFileBytes(existing), "kept");
   EXPECT_TRUE(reporter_.reports.empty());
 }
 
@@ -234,7 +222,7 @@ class FileSizeLimit {
 
 TEST_F(SettingsFileTest, FailedSaveKeepsTheOldSettings) {
   WriteSettings(path_, "old items", "old table", reporter_);
-  const std::string old = ReadBytes(path_);
+  const std::string old = ReadFileBytes(path_);
   try {
     FileSizeLimit limit(old.size());
     ASSERT_TRUE(limit.active());
@@ -243,8 +231,8 @@ TEST_F(SettingsFileTest, FailedSaveKeepsTheOldSettings) {
   } catch (const IoError& error) {
     EXPECT_EQ(std::string(error.what()), "cannot write " + path_ + ": File too large");
   }
-  EXPECT_EQ(ReadBytes(path_), old);
-  EXPECT_EQ(Entries(folder_.path()), std::set<std::string>{"Settings.cfg"});
+  EXPECT_EQ(ReadFileBytes(path_), old);
+  EXPECT_EQ(EntryNames(folder_.path()), std::set<std::string>{"Settings.cfg"});
 }
 
 TEST(SettingsPathTest, IsSettingsCfgBesideTheRunningExecutable) {

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -158,9 +156,7 @@ TEST_F(CheckCli, SaveWritesTheSettingsThenChecks) {
   std::string settings = dir_ / "my.cfg";
   ProcessResult result = Check({"--items", items_, "--table", table, "--settings", settings, "--save"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  std::ifstream in(settings, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(bytes, "//Zelbrin v1.00+ Configuration File\r\n \r\n//[ S E T T I N G S ]\r\n \r\n"
+  EXPECT_EQ(testing::ReadFileBytes(settings), "//Zelbrin v1.00+ Configuration File\r\n \r\n//[ S E T T I N G S ]\r\n \r\n"
                    "ItemsDirectory=" + items_ + "\r\nTableDirectory=" + table + "\r\n");
   result = Check({"--settings", settings});
   EXPECT_EQ(result.exitCode, 0) << result.err;
