@@ -164,6 +164,7 @@ Paths ResolvePaths(const Options& options) {
   auto fill = [&](const std::optional<std::string>& given, std::string_view key, std::string& path,
                   std::string& source, const char* what, const char* option) {
     if (given) {
+      if (given->empty()) throw CannotRun{std::string(option) + " is empty: name the " + what};
       path = *given;
       return;
     }

@@ -106,6 +106,7 @@ TEST_F(CheckCli, CannotRunExitsTwoWithOneLine) {
        "zelbrin-check: items folder not found: " + missingItems + "\n"},
       {{"--items", items_, "--settings", missingTable},
        "zelbrin-check: no table file given: pass --table or set TableDirectory in " + missingTable + "\n"},
+      {{"--items", "", "--table", table}, "zelbrin-check: --items is empty: name the items folder\n"},
       {{"--items", items_, "--save"}, "zelbrin-check: --save needs both --items and --table\n"},
       {{"--items", items_, "--table", table, "--format", "xml"},
        "zelbrin-check: unknown format 'xml' (use text, csv or json)\n"},
