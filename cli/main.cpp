@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -188,9 +189,13 @@ int Check(const Options& options) {
   if (!DirectoryExists(paths.items)) {
     throw CannotRun{"items folder not found: " + paths.items + paths.itemsSource};
   }
+  // Listing a big items folder is mostly the kernel's work: let it run on
+  // the second core while this one reads the table.
+  std::future<SpriteFolder> folder =
+      std::async(std::launch::async, [items = paths.items] { return SpriteFolder(items); });
   ItemTable table;
   ReadItemTable(paths.table, table);
-  SpriteSearch search = LookUpSprites(std::move(table), paths.items);
+  SpriteSearch search = LookUpSprites(std::move(table), folder.get());
 
   OutputBuffer out(STDOUT_FILENO);
   WriteReport(search, options.format, options.missingOnly, out);

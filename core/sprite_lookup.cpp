@@ -37,15 +37,30 @@ std::string JoinSpritePath(std::string_view itemsFolder, std::string_view sprite
   return path;
 }
 
-SpriteSearch LookUpSprites(ItemTable table, std::string itemsFolder) {
+SpriteFolder::SpriteFolder(std::string itemsFolder)
+    : text_(std::move(itemsFolder)),
+      resolver_(std::make_unique<PathResolver>(PathResolver::Strategy::ListDirectory)) {
   // Every path is the folder text, '\' and a sprite file: the folder is
   // resolved once, with its listing read once, and each sprite file is then
   // looked up below it, which finds exactly what resolving the joined text would.
-  PathResolver resolver(PathResolver::Strategy::ListDirectory);
-  PathResolver::Directory* folder = resolver.FindDirectory(JoinSpritePath(itemsFolder, ""));
+  directory_ = resolver_->FindDirectory(JoinSpritePath(text_, ""));
+  if (directory_ != nullptr) resolver_->List(directory_);
+}
+
+SpriteFolder::~SpriteFolder() = default;
+SpriteFolder::SpriteFolder(SpriteFolder&&) noexcept = default;
+SpriteFolder& SpriteFolder::operator=(SpriteFolder&&) noexcept = default;
+
+SpriteSearch LookUpSprites(ItemTable table, std::string itemsFolder) {
+  return LookUpSprites(std::move(table), SpriteFolder(std::move(itemsFolder)));
+}
+
+SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder) {
+  PathResolver& resolver = *folder.resolver_;
+  PathResolver::Directory* directory = folder.directory_;
   const size_t count = table.SpriteNameList.size();
   std::vector<bool> found(count, false);
-  if (folder != nullptr) {
+  if (directory != nullptr) {
     // Each lookup waits on memory that the folder's index spreads far and
     // wide: its hash slot, then the name in it. Loading the slot 16 entries
     // ahead and the name 8 ahead overlaps those waits.
@@ -57,17 +72,17 @@ SpriteSearch LookUpSprites(ItemTable table, std::string itemsFolder) {
         std::string& file = files[i % kAhead];
         file.assign(table.SpriteNameList[i]).append(".bmp");
         names[i % kAhead] = PathResolver::Prepare(file);
-        resolver.Prefetch(folder, names[i % kAhead], 0);
+        resolver.Prefetch(directory, names[i % kAhead], 0);
       }
-      if (i >= kHalf && i - kHalf < count) resolver.Prefetch(folder, names[(i - kHalf) % kAhead], 1);
+      if (i >= kHalf && i - kHalf < count) resolver.Prefetch(directory, names[(i - kHalf) % kAhead], 1);
     };
     for (size_t i = 0; i < kAhead; ++i) stage(i);
     for (size_t i = 0; i < count; ++i) {
-      found[i] = resolver.IsFile(folder, names[i % kAhead]);
+      found[i] = resolver.IsFile(directory, names[i % kAhead]);
       stage(i + kAhead);
     }
   }
-  return SpriteSearch(std::move(table), std::move(itemsFolder), std::move(found));
+  return SpriteSearch(std::move(table), std::move(folder.text_), std::move(found));
 }
 
 }  // namespace zelbrin

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/item_table.h"
+#include "platform/path_resolver.h"
 
 namespace zelbrin {
 
@@ -53,8 +55,26 @@ std::string SpriteFileName(std::string_view spriteName);
 /// joined as plain text (a folder ending in '\' gives two in a row).
 std::string JoinSpritePath(std::string_view itemsFolder, std::string_view spriteFile);
 
+/// An items folder made ready for a search: found, and its listing read.
+/// Building one is the search's file-system work, so it can run while the
+/// table is being read (on another thread; it shares nothing).
+class SpriteFolder {
+ public:
+  explicit SpriteFolder(std::string itemsFolder);
+  ~SpriteFolder();
+  SpriteFolder(SpriteFolder&&) noexcept;
+  SpriteFolder& operator=(SpriteFolder&&) noexcept;
+
+ private:
+  friend SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder);
+  std::string text_;
+  std::unique_ptr<PathResolver> resolver_;
+  PathResolver::Directory* directory_ = nullptr;
+};
+
 /// Tests, for every entry of `table`, whether its bitmap exists in
 /// `itemsFolder`, and returns the search, which takes over the table.
 SpriteSearch LookUpSprites(ItemTable table, std::string itemsFolder);
+SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder);
 
 }  // namespace zelbrin

@@ -288,6 +288,10 @@ void PathResolver::Prefetch(Directory* base, const PreparedName& name, int stage
   if (name.single && base->listed) base->Prefetch(name.hash, stage > 0);
 }
 
+void PathResolver::List(Directory* directory) {
+  if (!directory->listed) directory->List();
+}
+
 bool PathResolver::IsFile(std::string_view pathText) { return IsFile(Start(pathText), pathText); }
 
 std::string PathResolver::NativePath(std::string_view pathText) {

@@ -51,6 +51,9 @@ class PathResolver {
   /// The directory named by `relativeText` below `base`, or nullptr.
   Directory* FindDirectory(Directory* base, std::string_view relativeText);
 
+  /// Reads the listing of `directory` now rather than at its first lookup.
+  void List(Directory* directory);
+
   /// Whether a regular file exists at `relativeText` below `base`.
   bool IsFile(Directory* base, std::string_view relativeText);
 
