@@ -1,6 +1,11 @@
 #include "ui/sprite_grid.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include "ui/sprite_table_model.h"
 
 namespace zelbrin {
 namespace {
@@ -21,6 +26,19 @@ class FixedHeightHeader : public QHeaderView {
  private:
   int height_;
 };
+
+// The mark of a bitmap that does not load: a red box, crossed.
+void DrawBrokenMark(QPainter& painter, QPoint topLeft) {
+  const QRect box(topLeft + QPoint(1, 4), QSize(13, 13));
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setPen(QPen(QColor(192, 0, 0), 2));
+  painter.setBrush(Qt::white);
+  painter.drawRect(box);
+  painter.drawLine(box.topLeft() + QPoint(3, 3), box.bottomRight() - QPoint(3, 3));
+  painter.drawLine(box.topRight() + QPoint(-3, 3), box.bottomLeft() + QPoint(3, -3));
+  painter.restore();
+}
 
 }  // namespace
 
@@ -50,6 +68,79 @@ SpriteGrid::SpriteGrid(QWidget* parent) : QTableView(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setWordWrap(false);
   setCornerButtonEnabled(false);
+}
+
+void SpriteGrid::SetSpriteModel(SpriteTableModel* model) {
+  spriteModel_ = model;
+  setModel(model);
+  // A new search starts with no pictures: files may have changed meanwhile.
+  connect(model, &QAbstractItemModel::modelReset, this, [this] { thumbnails_.Clear(); });
+}
+
+std::pair<int, int> SpriteGrid::VisibleRows() const {
+  if (spriteModel_ == nullptr) return {0, -1};
+  const int first = rowAt(0);
+  if (first < 0) return {0, -1};
+  const int last = rowAt(viewport()->height() - 1);
+  return {first, last < 0 ? spriteModel_->rowCount() - 1 : last};
+}
+
+void SpriteGrid::RefreshVisibleThumbnails() {
+  const auto [first, last] = VisibleRows();
+  if (last < first) return;
+  const SpriteSearch& search = spriteModel_->Search();
+  bool changed = false;
+  for (int row = first; row <= last; ++row) {
+    if (search.Found(size_t(row)) && thumbnails_.Refresh(search.SpritePath(size_t(row)))) {
+      changed = true;
+    }
+  }
+  if (changed) viewport()->update();
+}
+
+QString SpriteGrid::BrokenReason(const QModelIndex& index) {
+  if (spriteModel_ == nullptr || !index.isValid()) return {};
+  const SpriteSearch& search = spriteModel_->Search();
+  const size_t row = size_t(index.row());
+  if (row >= search.size() || !search.Found(row)) return {};
+  return thumbnails_.Get(search.SpritePath(row)).Error;
+}
+
+void SpriteGrid::paintEvent(QPaintEvent* event) {
+  QTableView::paintEvent(event);
+  const auto [first, last] = VisibleRows();
+  if (last < first) return;
+  // The sprites go over the painted cells and grid lines, row by row from
+  // the top, so that each row's sprite covers what the row above left on it.
+  // The painter is clipped to the region being repainted.
+  const SpriteSearch& search = spriteModel_->Search();
+  const int left = columnViewportPosition(SpriteTableModel::ViewColumn) + SpriteIndent;
+  QPainter painter(viewport());
+  for (int row = first; row <= last; ++row) {
+    if (!search.Found(size_t(row))) continue;
+    const QPoint topLeft(left, rowViewportPosition(row));
+    const Thumbnail& thumbnail = thumbnails_.Get(search.SpritePath(size_t(row)));
+    if (thumbnail.Broken()) {
+      DrawBrokenMark(painter, topLeft);
+    } else if (!thumbnail.Image.isNull()) {
+      painter.drawImage(topLeft, thumbnail.Image);
+    }
+  }
+}
+
+bool SpriteGrid::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    if (index.column() == SpriteTableModel::ViewColumn) {
+      const QString reason = BrokenReason(index);
+      if (!reason.isEmpty()) {
+        QToolTip::showText(help->globalPos(), reason, viewport(), visualRect(index));
+        return true;
+      }
+    }
+  }
+  return QTableView::viewportEvent(event);
 }
 
 }  // namespace zelbrin

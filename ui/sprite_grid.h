@@ -2,18 +2,51 @@
 
 #include <QTableView>
 
+#include "ui/thumbnail_cache.h"
+
 namespace zelbrin {
 
+class SpriteTableModel;
+
 /// The results grid: a table view with a header row and data rows of fixed
-/// heights, a vertical scroll bar only, and cells that cannot be edited.
+/// heights, a vertical scroll bar only, and cells that cannot be edited. It
+/// draws the sprite of every found row on screen in the "View" column, 2
+/// pixels right of the cell's left edge, at the cell's top, at its own size:
+/// a sprite taller than its row is drawn over the rows below, as far as the
+/// grid reaches, and the next row's own sprite covers it again.
 class SpriteGrid : public QTableView {
   Q_OBJECT
 
  public:
   static constexpr int HeaderHeight = 18;
   static constexpr int RowHeight = 22;
+  /// Where a sprite starts, right of the "View" cell's left edge.
+  static constexpr int SpriteIndent = 2;
 
   explicit SpriteGrid(QWidget* parent = nullptr);
+
+  /// Shows `model`; its sprites are loaded from the paths of its search.
+  void SetSpriteModel(SpriteTableModel* model);
+
+  /// Checks the bitmap file of every found row on screen and repaints when
+  /// one has changed since it was loaded. Rows off screen are not looked at.
+  void RefreshVisibleThumbnails();
+
+  /// Why the sprite of the row of `index` does not load; empty when it does.
+  QString BrokenReason(const QModelIndex& index);
+
+  const ThumbnailCache& Thumbnails() const { return thumbnails_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+
+ private:
+  // The first and last row on screen; last < first when none is.
+  std::pair<int, int> VisibleRows() const;
+
+  SpriteTableModel* spriteModel_ = nullptr;
+  ThumbnailCache thumbnails_;
 };
 
 }  // namespace zelbrin

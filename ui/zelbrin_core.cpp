@@ -52,7 +52,7 @@ TFmZelbrin::~TFmZelbrin() { ZelbrinTimer->stop(); }
 
 void TFmZelbrin::BuildComponents() {
   SGSprites = new SpriteGrid(this);
-  SGSprites->setModel(&model_);
+  SGSprites->SetSpriteModel(&model_);
   Anchor(SGSprites, {0, 0, 264, 508}, false, false, true);
 
   Label3 = new QLabel(QStringLiteral("Items Directory:"), this);
@@ -254,6 +254,7 @@ void TFmZelbrin::LblAboutClick() {
 void TFmZelbrin::ZelbrinTimerTimer() {
   if (closing_) return;
   RefitColumns();
+  SGSprites->RefreshVisibleThumbnails();
 }
 
 void TFmZelbrin::resizeEvent(QResizeEvent* event) {

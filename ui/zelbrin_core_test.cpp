@@ -10,35 +10,16 @@
 #include <memory>
 
 #include "platform/io_error.h"
-#include "ui/fake_user_dialogs.h"
 #include "ui/link_label.h"
 #include "ui/sprite_grid.h"
-#include "ui/test_files.h"
-#include "ui/zelbrin_core.h"
+#include "ui/window_fixture.h"
 
 namespace zelbrin {
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, protected WindowFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<FakeUserDialogs> dialogs_;
-  std::unique_ptr<TFmZelbrin> window_;
-
-  QString Path(const QString& name) const { return dir_->filePath(name); }
-  QString SettingsFile() const { return Path("bin/Settings.cfg"); }
-
-  TFmZelbrin& Window() {
-    window_ = std::make_unique<TFmZelbrin>(*dialogs_,
-                                           [this] { return Bytes(SettingsFile()); });
-    return *window_;
-  }
-  TFmZelbrin& ShownWindow() {
-    TFmZelbrin& window = Window();
-    window.show();
-    return window;
-  }
   QString Cell(int row, int column) const {
     const SpriteTableModel& model = window_->Model();
     return model.data(model.index(row, column)).toString();
@@ -51,24 +32,10 @@ class MainWindowTest : public QObject {
     }
     QDir().mkpath(Path("item/folder.bmp"));
   }
-  void Search(const QString& items, const QString& table) {
-    window_->EdtItemsDir->setText(items);
-    window_->EdtTableDir->setText(table);
-    QTest::mouseClick(window_->BtnSearch, Qt::LeftButton);
-  }
 
  private slots:
-  void init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    QDir().mkpath(Path("bin"));
-    dialogs_ = std::make_unique<FakeUserDialogs>();
-  }
-  void cleanup() {
-    window_.reset();
-    dialogs_.reset();
-    dir_.reset();
-  }
+  void init() { QVERIFY(StartFixture()); }
+  void cleanup() { StopFixture(); }
 
   void startsWithoutSettings() {
     QCoreApplication::setApplicationName(QStringLiteral("zelbrin_core_test"));
@@ -359,6 +326,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(window.LblAbout->pos(), QPoint(532, 648));
     QCOMPARE(window.SGSprites->columnWidth(2), 464 - 142);
     QCOMPARE(window.SGSprites->columnWidth(3), 27);
+    window.resize(250, 508);  // a grid of 94 pixels: no room for "Sprite"
+    QCOMPARE(window.SGSprites->columnWidth(2), 0);
   }
 };
 

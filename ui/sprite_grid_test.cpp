@@ -1,0 +1,297 @@
+#include <QBuffer>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolTip>
+#include <QtEndian>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <memory>
+
+#include "ui/sprite_grid.h"
+#include "ui/window_fixture.h"
+
+namespace zelbrin {
+namespace {
+
+const QList<QColor> Palette{QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255),
+                            QColor(255, 255, 0)};
+
+// The test picture: palette index per pixel (2 colours for 1 bit per pixel).
+int IndexAt(int x, int y, int colours) { return (x + 2 * y) % colours; }
+
+void Append16(QByteArray& bytes, quint16 value) {
+  bytes.append(char(value & 0xFF)).append(char(value >> 8));
+}
+void Append32(QByteArray& bytes, quint32 value) {
+  Append16(bytes, quint16(value & 0xFFFF));
+  Append16(bytes, quint16(value >> 16));
+}
+
+enum Compression { Rgb = 0, Rle8 = 1, Rle4 = 2 };
+
+// A Windows bitmap of the test picture, bottom-up, rows padded to 4 bytes.
+QByteArray BitmapBytes(int width, int height, int bits, Compression compression = Rgb) {
+  const int colours = bits == 1 ? 2 : 4;
+  QByteArray palette;
+  if (bits <= 8) {
+    for (int i = 0; i < (1 << bits); ++i) {
+      const QColor c = Palette[i % colours];
+      palette.append(char(c.blue())).append(char(c.green())).append(char(c.red())).append('\0');
+    }
+  }
+  QByteArray pixels;
+  for (int y = height - 1; y >= 0; --y) {
+    QByteArray row;
+    for (int x = 0; x < width; ++x) {
+      const int index = IndexAt(x, y, colours);
+      const QColor c = Palette[index];
+      if (compression == Rle8) {
+        row.append('\1').append(char(index));
+      } else if (compression == Rle4) {
+        row.append('\1').append(char(index << 4));
+      } else if (bits == 1 || bits == 4) {
+        const int perByte = 8 / bits;
+        if (x % perByte == 0) row.append('\0');
+        row.back() = char(row.back() | (index << (8 - bits * (x % perByte + 1))));
+      } else if (bits == 8) {
+        row.append(char(index));
+      } else if (bits == 16) {
+        Append16(row, quint16((c.red() >> 3) << 10 | (c.green() >> 3) << 5 | (c.blue() >> 3)));
+      } else {
+        row.append(char(c.blue())).append(char(c.green())).append(char(c.red()));
+        if (bits == 32) row.append('\0');
+      }
+    }
+    if (compression == Rgb) {
+      while (row.size() % 4 != 0) row.append('\0');
+    } else {
+      row.append('\0').append('\0');  // end of line
+    }
+    pixels += row;
+  }
+  if (compression != Rgb) pixels.append('\0').append('\1');  // end of bitmap
+  QByteArray bytes("BM");
+  const int offset = 14 + 40 + int(palette.size());
+  Append32(bytes, quint32(offset + pixels.size()));
+  Append32(bytes, 0);
+  Append32(bytes, quint32(offset));
+  for (quint32 field : {40u, quint32(width), quint32(height)}) Append32(bytes, field);
+  Append16(bytes, 1);
+  Append16(bytes, quint16(bits));
+  for (quint32 field : {quint32(compression), quint32(pixels.size()), 2835u, 2835u, 0u, 0u}) {
+    Append32(bytes, field);
+  }
+  return bytes + palette + pixels;
+}
+
+QByteArray SolidBitmap(int size, QColor colour) {
+  QImage image(size, size, QImage::Format_RGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "BMP");
+  return bytes;
+}
+
+}  // namespace
+
+class SpriteGridTest : public QObject, protected WindowFixture {
+  Q_OBJECT
+
+ private:
+  SpriteGrid& Grid() { return *window_->SGSprites; }
+
+  // Shows the window and searches `table` (written to table.txt) in item/.
+  void ShowSearch(const QByteArray& table) {
+    QVERIFY(WriteBytes(Path("table.txt"), table));
+    QDir().mkpath(Path("item"));
+    ShownWindow();
+    Search(Path("item"), Path("table.txt"));
+    QCOMPARE(window_->StatusText(), QStringLiteral("ready"));
+  }
+  QImage GridPixels() { return Grid().viewport()->grab().toImage(); }
+  // Where the sprite of `row` starts in the grid's viewport.
+  QPoint SpriteOrigin(int row) {
+    const QRect cell = Grid().visualRect(Grid().model()->index(row, 3));
+    return cell.topLeft() + QPoint(SpriteGrid::SpriteIndent, 0);
+  }
+  // Whether the picture at `origin` in `pixels` is `colourAt` over `size`.
+  static bool ShowsPicture(const QImage& pixels, QPoint origin, QSize size,
+                           const std::function<QColor(int, int)>& colourAt) {
+    for (int y = 0; y < size.height(); ++y) {
+      for (int x = 0; x < size.width(); ++x) {
+        if (pixels.pixelColor(origin + QPoint(x, y)) != colourAt(x, y)) {
+          qWarning() << "pixel" << x << y << pixels.pixelColor(origin + QPoint(x, y))
+                     << "expected" << colourAt(x, y);
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+  static bool ShowsSolid(const QImage& pixels, QPoint origin, int size, QColor colour) {
+    return ShowsPicture(pixels, origin, {size, size}, [&](int, int) { return colour; });
+  }
+  static bool HasColour(const QImage& pixels, QRect area, QColor colour) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      for (int x = area.left(); x <= area.right(); ++x) {
+        if (pixels.pixelColor(x, y) == colour) return true;
+      }
+    }
+    return false;
+  }
+
+ private slots:
+  void init() { QVERIFY(StartFixture()); }
+  void cleanup() { StopFixture(); }
+
+  // Every depth and compression that Windows bitmaps come in, drawn pixel
+  // for pixel at the cell's top left (+2), the first row of the grid included.
+  void bitmapDrawnWhole_data() {
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<int>("compression");
+    QTest::newRow("1 bit") << 1 << int(Rgb);
+    QTest::newRow("4 bits") << 4 << int(Rgb);
+    QTest::newRow("4 bits RLE") << 4 << int(Rle4);
+    QTest::newRow("8 bits") << 8 << int(Rgb);
+    QTest::newRow("8 bits RLE") << 8 << int(Rle8);
+    QTest::newRow("16 bits") << 16 << int(Rgb);
+    QTest::newRow("24 bits") << 24 << int(Rgb);
+    QTest::newRow("32 bits") << 32 << int(Rgb);
+  }
+  void bitmapDrawnWhole() {
+    QFETCH(int, bits);
+    QFETCH(int, compression);
+    const QSize size(7, 24);  // odd width: padded rows; taller than a row
+    QVERIFY(WriteBytes(Path("item/a.bmp"),
+                       BitmapBytes(size.width(), size.height(), bits, Compression(compression))));
+    ShowSearch("1#a#\n2#missing#\n");
+    const int colours = bits == 1 ? 2 : 4;
+    QVERIFY(ShowsPicture(GridPixels(), SpriteOrigin(0), size, [&](int x, int y) {
+      const QColor c = Palette[IndexAt(x, y, colours)];
+      // Qt widens 5-bit channels by a shift: 31 becomes 248.
+      return bits == 16 ? QColor(c.red() & 0xF8, c.green() & 0xF8, c.blue() & 0xF8) : c;
+    }));
+    QCOMPARE(Grid().BrokenReason(Grid().model()->index(0, 3)), QString());
+  }
+
+  // A bitmap changed on disk shows its new pixels after the next tick.
+  void changedBitmapShownAfterTick_data() {
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("rewritten in place") << true;
+    QTest::newRow("replaced by rename") << false;
+  }
+  void changedBitmapShownAfterTick() {
+    QFETCH(bool, inPlace);
+    QVERIFY(WriteBytes(Path("item/a.bmp"), SolidBitmap(16, Qt::red)));
+    ShowSearch("1#a#\n");
+    QVERIFY(ShowsSolid(GridPixels(), SpriteOrigin(0), 16, Qt::red));
+    if (inPlace) {
+      QVERIFY(WriteBytes(Path("item/a.bmp"), SolidBitmap(16, Qt::blue)));
+      // Same size; a later time than the first write, whatever the clock's grain.
+      struct stat status {};
+      QCOMPARE(::stat(Path("item/a.bmp").toUtf8().constData(), &status), 0);
+      const struct timespec times[2] = {status.st_atim, {status.st_mtim.tv_sec + 2, 0}};
+      QCOMPARE(::utimensat(AT_FDCWD, Path("item/a.bmp").toUtf8().constData(), times, 0), 0);
+    } else {
+      QVERIFY(WriteBytes(Path("item/new.bmp"), SolidBitmap(16, Qt::blue)));
+      QVERIFY(QFile::remove(Path("item/a.bmp")));
+      QVERIFY(QFile::rename(Path("item/new.bmp"), Path("item/a.bmp")));
+    }
+    window_->ZelbrinTimerTimer();
+    QVERIFY(ShowsSolid(GridPixels(), SpriteOrigin(0), 16, Qt::blue));
+  }
+
+  // Only the rows on screen are loaded; a tick with nothing changed decodes nothing.
+  void onlyVisibleRowsLoaded() {
+    QByteArray table;
+    for (int i = 0; i < 1000; ++i) {
+      const QByteArray name = "s" + QByteArray::number(i);
+      table += QByteArray::number(i) + "#" + name + "#\n";
+      if (i < 100 || i >= 900) QVERIFY(WriteBytes(Path("item/" + name + ".bmp"), SolidBitmap(8, Qt::red)));
+    }
+    ShowSearch(table);
+    window_->ZelbrinTimerTimer();
+    GridPixels();
+    const int visible = Grid().viewport()->height() / SpriteGrid::RowHeight + 1;
+    const size_t onScreen = Grid().Thumbnails().DecodeCount();
+    QVERIFY2(onScreen > 0 && onScreen <= size_t(visible), qPrintable(QString::number(onScreen)));
+    window_->ZelbrinTimerTimer();
+    GridPixels();
+    QCOMPARE(Grid().Thumbnails().DecodeCount(), onScreen);
+
+    Grid().verticalScrollBar()->setValue(Grid().verticalScrollBar()->maximum());
+    window_->ZelbrinTimerTimer();
+    GridPixels();
+    QVERIFY(ShowsSolid(GridPixels(), SpriteOrigin(999), 8, Qt::red));
+    QVERIFY(Grid().Thumbnails().DecodeCount() <= 2 * onScreen);
+  }
+
+  // A file that does not load gets the broken mark and its reason; the rows
+  // after it are painted all the same, and nothing is reported in a box.
+  void brokenFileMarked_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    const QByteArray good = SolidBitmap(16, Qt::green);
+    QByteArray huge = BitmapBytes(4, 4, 24);
+    qToLittleEndian<qint32>(5000, huge.data() + 18);
+    qToLittleEndian<qint32>(5000, huge.data() + 22);
+    QTest::newRow("not a bitmap") << QByteArray("GIF89a, or anything else") << "not a Windows bitmap";
+    QTest::newRow("truncated") << good.left(good.size() / 2) << "truncated";
+    QTest::newRow("too large") << huge << "5000 x 5000 pixels, more than 4096 x 4096";
+    QTest::newRow("removed after the search") << QByteArray() << "No such file or directory";
+  }
+  void brokenFileMarked() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    QVERIFY(WriteBytes(Path("item/good.bmp"), SolidBitmap(16, Qt::green)));
+    QVERIFY(WriteBytes(Path("item/bad.bmp"), bytes.isEmpty() ? QByteArray("x") : bytes));
+    ShowSearch("1#good#\n2#bad#\n3#good#\n");
+    if (bytes.isEmpty()) QVERIFY(QFile::remove(Path("item/bad.bmp")));
+    window_->ZelbrinTimerTimer();
+    const QImage pixels = GridPixels();
+    QVERIFY(ShowsSolid(pixels, SpriteOrigin(0), 16, Qt::green));
+    QVERIFY(ShowsSolid(pixels, SpriteOrigin(2), 16, Qt::green));
+    const QModelIndex bad = Grid().model()->index(1, 3);
+    QVERIFY(HasColour(pixels, Grid().visualRect(bad), QColor(192, 0, 0)));
+    const QString expected = Path("item") + "\\bad.bmp: " + reason;
+    QVERIFY2(Grid().BrokenReason(bad).startsWith(expected), qPrintable(Grid().BrokenReason(bad)));
+
+    const QPoint inCell = Grid().visualRect(bad).center();
+    QHelpEvent help(QEvent::ToolTip, inCell, Grid().viewport()->mapToGlobal(inCell));
+    QCoreApplication::sendEvent(Grid().viewport(), &help);
+    QCOMPARE(QToolTip::text(), Grid().BrokenReason(bad));
+    QVERIFY(dialogs_->exceptions.isEmpty());
+
+    // The next ticks neither reload nor report it.
+    const size_t decoded = Grid().Thumbnails().DecodeCount();
+    window_->ZelbrinTimerTimer();
+    GridPixels();
+    QCOMPARE(Grid().Thumbnails().DecodeCount(), decoded);
+  }
+
+  // An empty file is an empty picture: no mark, no reason, nothing drawn.
+  void emptyFileDrawsNothing() {
+    QVERIFY(WriteBytes(Path("item/empty.bmp"), QByteArray()));
+    ShowSearch("1#empty#\n");
+    const QModelIndex cell = Grid().model()->index(0, 3);
+    const QImage pixels = GridPixels();
+    QCOMPARE(Grid().BrokenReason(cell), QString());
+    QVERIFY(!HasColour(pixels, Grid().visualRect(cell), QColor(192, 0, 0)));
+    QCOMPARE(pixels.pixelColor(SpriteOrigin(0) + QPoint(4, 4)),
+             Grid().palette().color(QPalette::Base));
+  }
+};
+
+}  // namespace zelbrin
+
+QTEST_MAIN(zelbrin::SpriteGridTest)
+#include "sprite_grid_test.moc"

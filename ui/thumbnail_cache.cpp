@@ -1,0 +1,174 @@
+#include "ui/thumbnail_cache.h"
+
+#include <QFile>
+#include <QImageReader>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/path_resolver.h"
+#include "ui/display_text.h"
+
+namespace zelbrin {
+namespace {
+
+// The pictures kept, in KiB: the largest accepted picture (4096 x 4096 at
+// 4 bytes a pixel, 64 MiB) fits twice.
+constexpr qsizetype MaxCostKiB = 128 * 1024;
+
+QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+uint32_t LittleEndianAt(const QByteArray& bytes, int offset, int width) {
+  uint32_t value = 0;
+  for (int i = width - 1; i >= 0; --i) value = value << 8 | uint8_t(bytes[offset + i]);
+  return value;
+}
+
+// Qt decodes a bitmap cut short without complaint, leaving the missing rows
+// blank; the header tells how long the file must be. Returns the bytes needed
+// (0 when the header does not tell) for the file that begins with `header`.
+int64_t BitmapLength(const QByteArray& header) {
+  if (header.size() < 26 || !header.startsWith("BM")) return 0;
+  const int64_t pixelsAt = LittleEndianAt(header, 10, 4);
+  const uint32_t infoSize = LittleEndianAt(header, 14, 4);
+  int64_t width = 0, height = 0, bits = 0, compression = 0, imageSize = 0;
+  if (infoSize == 12) {  // the old OS/2 header
+    width = LittleEndianAt(header, 18, 2);
+    height = LittleEndianAt(header, 20, 2);
+    bits = LittleEndianAt(header, 24, 2);
+  } else if (infoSize >= 40 && header.size() >= 38) {
+    width = int32_t(LittleEndianAt(header, 18, 4));
+    height = int32_t(LittleEndianAt(header, 22, 4));
+    bits = LittleEndianAt(header, 28, 2);
+    compression = LittleEndianAt(header, 30, 4);
+    imageSize = LittleEndianAt(header, 34, 4);
+  } else {
+    return 0;
+  }
+  constexpr int64_t Uncompressed = 0, RunLength8 = 1, RunLength4 = 2, BitFields = 3, AlphaBitFields = 6;
+  if (compression == Uncompressed || compression == BitFields || compression == AlphaBitFields) {
+    const int64_t rowBytes = (std::abs(width) * bits + 31) / 32 * 4;
+    return pixelsAt + rowBytes * std::abs(height);
+  }
+  if (compression == RunLength8 || compression == RunLength4) return pixelsAt + imageSize;
+  return 0;
+}
+
+FileStamp StampOf(const struct stat& status) {
+  return {status.st_size, int64_t(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec,
+          status.st_dev, status.st_ino, 0};
+}
+
+FileStamp StampOf(const std::string& nativePath) {
+  struct stat status {};
+  if (::stat(nativePath.c_str(), &status) != 0) return {0, 0, 0, 0, errno};
+  return StampOf(status);
+}
+
+}  // namespace
+
+ThumbnailCache::ThumbnailCache() : entries_(MaxCostKiB) {}
+
+const Thumbnail& ThumbnailCache::Get(const std::string& pathText) {
+  if (Entry* entry = entries_.object(QByteArray::fromStdString(pathText))) return entry->thumbnail;
+  return Load(pathText, NativePath(pathText)).thumbnail;
+}
+
+bool ThumbnailCache::Refresh(const std::string& pathText) {
+  Entry* entry = entries_.object(QByteArray::fromStdString(pathText));
+  if (entry == nullptr) {
+    Load(pathText, NativePath(pathText));
+    return true;
+  }
+  std::string nativePath = entry->nativePath;
+  FileStamp now = StampOf(nativePath);
+  // Gone, or now spelt in another case: look the path text up again.
+  if (now.Error != 0) {
+    nativePath = NativePath(pathText);
+    now = StampOf(nativePath);
+  }
+  if (now == entry->stamp && nativePath == entry->nativePath) return false;
+  Load(pathText, std::move(nativePath));
+  return true;
+}
+
+void ThumbnailCache::Clear() { entries_.clear(); }
+
+ThumbnailCache::Entry& ThumbnailCache::Load(const std::string& pathText, std::string nativePath) {
+  auto entry = std::make_unique<Entry>();
+  entry->nativePath = std::move(nativePath);
+  Thumbnail& thumbnail = entry->thumbnail;
+  // Non-blocking, so that a FIFO put in a bitmap's place cannot hang the painter.
+  const int fd = ::open(entry->nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  struct stat status {};
+  if (fd < 0 || ::fstat(fd, &status) != 0) {
+    // A missing file keeps its error as its stamp, so that it is not loaded
+    // again on every tick while it stays missing.
+    entry->stamp.Error = errno;
+    if (fd >= 0) ::close(fd);
+    thumbnail.Error = SystemReason(entry->stamp.Error);
+  } else {
+    entry->stamp = StampOf(status);
+    if (!S_ISREG(status.st_mode)) {
+      ::close(fd);
+      thumbnail.Error = QStringLiteral("not a regular file");
+    } else if (status.st_size == 0) {
+      ::close(fd);  // an empty file is an empty picture: nothing to draw, nothing wrong
+    } else {
+      Decode(fd, thumbnail);
+    }
+  }
+  if (thumbnail.Broken()) thumbnail.Error = DisplayText(pathText) + QStringLiteral(": ") + thumbnail.Error;
+  const qsizetype cost = thumbnail.Image.sizeInBytes() / 1024 + 1;
+  Entry& stored = *entry;
+  entries_.insert(QByteArray::fromStdString(pathText), entry.release(), cost);
+  return stored;
+}
+
+void ThumbnailCache::Decode(int fd, Thumbnail& thumbnail) {
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    thumbnail.Error = file.errorString();
+    return;
+  }
+  const QByteArray header = file.peek(38);
+  QImageReader reader(&file, "bmp");
+  reader.setAutoDetectImageFormat(false);
+  if (!reader.canRead()) {
+    thumbnail.Error = QStringLiteral("not a Windows bitmap");
+    return;
+  }
+  // The header's size, read before any pixel: a huge claim is refused here.
+  const QSize size = reader.size();
+  if (size.width() > MaxSide || size.height() > MaxSide) {
+    thumbnail.Error = QStringLiteral("%1 x %2 pixels, more than %3 x %3")
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(MaxSide);
+    return;
+  }
+  const int64_t needed = BitmapLength(header);
+  if (file.size() < needed) {
+    thumbnail.Error = QStringLiteral("truncated: %1 of %2 bytes").arg(file.size()).arg(needed);
+    return;
+  }
+  ++decodeCount_;
+  QImage image;
+  if (!reader.read(&image)) {
+    thumbnail.Error = QStringLiteral("cannot be decoded (%1)").arg(reader.errorString());
+    return;
+  }
+  // Converted once here, so that painting copies pixels and converts nothing.
+  thumbnail.Image = image.convertToFormat(image.hasAlphaChannel()
+                                              ? QImage::Format_ARGB32_Premultiplied
+                                              : QImage::Format_RGB32);
+}
+
+}  // namespace zelbrin
