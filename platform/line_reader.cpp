@@ -1,5 +1,6 @@
 #include "platform/line_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -14,6 +15,10 @@ namespace zelbrin {
 namespace {
 
 constexpr size_t kBlockSize = 1 << 20;
+// A file smaller than a block is read into a block that just holds it, so
+// that reading a small settings file does not clear a whole MiB; this floor
+// serves the files whose size says nothing (those of /proc report 0).
+constexpr size_t kMinBlockSize = 1 << 16;
 constexpr char kLf = '\n';
 constexpr char kCr = '\r';
 constexpr char kEof = 26;  // Ctrl+Z
@@ -34,7 +39,7 @@ LineReader::LineReader(std::string pathText, size_t maxChars)
     throw IoError("cannot open", path_, error);
   }
   fileSize_ = S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
-  block_.resize(kBlockSize);
+  block_.resize(std::clamp(fileSize_ + 1, kMinBlockSize, kBlockSize));
 }
 
 LineReader::~LineReader() {
