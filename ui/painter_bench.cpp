@@ -1,0 +1,163 @@
+// Timings of the main window on the offscreen platform: one timer tick (the
+// column refit and the picture check of the rows on screen) and one full
+// repaint of the grid, at 100 and at 1,000,000 rows; and "SEARCH" to "ready"
+// over 1,000,000 entries beside `zelbrin-check --format csv` on the same
+// table and folder.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ui/fake_user_dialogs.h"
+#include "ui/sprite_grid.h"
+#include "ui/zelbrin_core.h"
+
+extern char** environ;
+
+namespace zelbrin {
+namespace {
+
+constexpr int kBitmaps = 100'000;
+// One entry in seven names a sprite beyond the bitmaps: about 70% are found,
+// and every row of the first screens is.
+constexpr int kNames = kBitmaps * 10 / 7;
+
+/// An items folder of kBitmaps 24 x 24 bitmaps and one table per size,
+/// made on first use in a temporary folder that goes at exit.
+class Workload {
+ public:
+  static Workload& Get() {
+    static Workload workload;
+    return workload;
+  }
+
+  QString ItemsFolder() const { return dir_.filePath("item"); }
+
+  QString Table(int entries) {
+    const QString path = dir_.filePath(QStringLiteral("table-%1.txt").arg(entries));
+    if (!made_[entries]) {
+      std::ofstream table(path.toStdString(), std::ios::binary);
+      for (int i = 0; i < entries; ++i) table << 1000 + i << "#sprite" << i % kNames << "#\r\n";
+      made_[entries] = true;
+    }
+    return path;
+  }
+
+ private:
+  Workload() {
+    QDir().mkpath(ItemsFolder());
+    QImage image(24, 24, QImage::Format_RGB32);
+    for (int i = 0; i < kBitmaps; ++i) {
+      // Sprites differ, so that no two rows on screen share a picture.
+      image.fill(QColor::fromRgb(QRandomGenerator::global()->generate()));
+      if (i < 256) {
+        image.save(ItemsFolder() + QStringLiteral("/sprite%1.bmp").arg(i), "BMP");
+      } else {
+        QFile::copy(ItemsFolder() + QStringLiteral("/sprite%1.bmp").arg(i % 256),
+                    ItemsFolder() + QStringLiteral("/sprite%1.bmp").arg(i));
+      }
+    }
+  }
+
+  QTemporaryDir dir_;
+  std::map<int, bool> made_;
+};
+
+/// A maximised main window that has searched a table of `entries` entries.
+struct SearchedWindow {
+  FakeUserDialogs dialogs;
+  TFmZelbrin window{dialogs, [] { return std::string(); }};
+
+  explicit SearchedWindow(int entries) {
+    window.resize(1280, 1024);
+    window.show();
+    window.EdtItemsDir->setText(Workload::Get().ItemsFolder());
+    window.EdtTableDir->setText(Workload::Get().Table(entries));
+    window.BtnSearchClick();
+    window.ZelbrinTimerTimer();
+    QImage canvas(window.SGSprites->viewport()->size(), QImage::Format_RGB32);
+    window.SGSprites->viewport()->render(&canvas);
+  }
+};
+
+void Tick(benchmark::State& state) {
+  SearchedWindow searched(int(state.range(0)));
+  const ThumbnailCache& thumbnails = searched.window.SGSprites->Thumbnails();
+  const size_t decodedBefore = thumbnails.DecodeCount();
+  for (auto _ : state) searched.window.ZelbrinTimerTimer();
+  state.counters["rows_on_screen"] =
+      double(searched.window.SGSprites->viewport()->height() / SpriteGrid::RowHeight);
+  state.counters["decoded_pictures"] = double(thumbnails.DecodeCount() - decodedBefore);
+}
+BENCHMARK(Tick)->Arg(100)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
+// Paints the whole grid, cells, lines and pictures, as an uncovering does.
+void Repaint(benchmark::State& state) {
+  SearchedWindow searched(int(state.range(0)));
+  QWidget* viewport = searched.window.SGSprites->viewport();
+  QImage canvas(viewport->size(), QImage::Format_RGB32);
+  for (auto _ : state) viewport->render(&canvas);
+  state.counters["decoded_pictures"] = double(searched.window.SGSprites->Thumbnails().DecodeCount());
+}
+BENCHMARK(Repaint)->Arg(100)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
+void SearchToReady(benchmark::State& state) {
+  SearchedWindow searched(int(state.range(0)));
+  for (auto _ : state) {
+    searched.window.BtnSearchClick();
+    if (searched.window.StatusText() != QStringLiteral("ready")) state.SkipWithError("no search");
+  }
+  state.counters["found"] = double(searched.window.Model().Search().FoundCount());
+}
+BENCHMARK(SearchToReady)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole process, its report thrown away, as `> /dev/null` does.
+void CheckCsv(benchmark::State& state) {
+  const std::string items = Workload::Get().ItemsFolder().toStdString();
+  const std::string table = Workload::Get().Table(int(state.range(0))).toStdString();
+  std::string exe = ZELBRIN_CHECK_EXE;
+  std::string argItems = "--items", argTable = "--table", argFormat = "--format", csv = "csv";
+  char* argv[] = {exe.data(), argItems.data(), const_cast<char*>(items.c_str()), argTable.data(),
+                  const_cast<char*>(table.c_str()), argFormat.data(), csv.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  for (auto _ : state) {
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ) != 0 ||
+        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+      state.SkipWithError("zelbrin-check failed");
+      break;
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+}
+BENCHMARK(CheckCsv)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace zelbrin
+
+int main(int argc, char* argv[]) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
