@@ -2,22 +2,28 @@
 # Builds everything and runs every test through ctest.
 #   ./test.sh             Release build in build/
 #   ./test.sh --sanitize  AddressSanitizer + UndefinedBehaviorSanitizer build in build-sanitize/
+#                         (LeakSanitizer on)
+#   ./test.sh --fuzz[=S]  libFuzzer targets built with clang in build-fuzz/, S seconds each
+#                         (default 60); see tests/fuzz/README.md
 # Installs the Debian packages the build needs when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 sanitize=0
+fuzz_seconds=
 for argument in "$@"; do
   case "$argument" in
     --sanitize) sanitize=1 ;;
-    -h|--help) sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --fuzz) fuzz_seconds=60 ;;
+    --fuzz=*) fuzz_seconds=${argument#--fuzz=} ;;
+    -h|--help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "test.sh: unknown option $argument" >&2; exit 2 ;;
   esac
 done
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev libgl-dev fonts-dejavu-core)
-[ "$sanitize" = 1 ] && packages+=(clang libclang-rt-14-dev)
+[ -n "$fuzz_seconds" ] && packages+=(clang libclang-rt-14-dev)
 
 missing=()
 for package in "${packages[@]}"; do
@@ -29,6 +35,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ -n "$fuzz_seconds" ]; then
+  exec tests/fuzz/run.sh "$fuzz_seconds"
 fi
 
 if [ "$sanitize" = 1 ]; then

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace zelbrin::testing {
+
+/// A file that lives only in memory (memfd), filled with given bytes and
+/// reachable by a path, so that the readers open it like any file without
+/// touching the disk.
+class MemoryFile {
+ public:
+  explicit MemoryFile(std::string_view bytes) {
+    fd_ = ::memfd_create("zelbrin-input", MFD_CLOEXEC);
+    if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "memfd_create");
+    while (!bytes.empty()) {
+      const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+      if (written <= 0) {
+        const int error = written < 0 ? errno : EIO;
+        ::close(fd_);
+        throw std::system_error(error, std::generic_category(), "write to memfd");
+      }
+      bytes.remove_prefix(static_cast<size_t>(written));
+    }
+  }
+  ~MemoryFile() { ::close(fd_); }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+
+  /// A path that opens the file afresh, at its first byte.
+  std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace zelbrin::testing
