@@ -1,0 +1,120 @@
+// The settings save under a real kill: a child process saves Settings.cfg
+// over and over, alternating two sets of values, and is killed with SIGKILL
+// at a random moment, many times. After every kill the file must hold
+// exactly the six lines of one set, never a mix, a part or nothing.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "settings/settings_file.h"
+#include "tests/temp_dir.h"
+
+namespace zelbrin::testing {
+namespace {
+
+constexpr int kKills = 200;
+// Kills fall anywhere in the first few saves of each child, a save being
+// two flushes to disk of a few milliseconds each.
+constexpr int kLongestWaitMicroseconds = 20000;
+
+struct Values {
+  const char* items;
+  const char* table;
+};
+constexpr Values kSets[2] = {
+    {"C:\\Game\\item", "C:\\Game\\table\\idnum2itemresnametable.txt"},
+    {"D:\\Other items\\=sprites=", "D:\\t.txt"},
+};
+
+std::string SixLines(const Values& values) {
+  return "//Zelbrin v1.00+ Configuration File\r\n \r\n//[ S E T T I N G S ]\r\n \r\n"
+         "ItemsDirectory=" + std::string(values.items) + "\r\n" +
+         "TableDirectory=" + std::string(values.table) + "\r\n";
+}
+
+class SilentReporter : public SettingsReporter {
+ public:
+  void ShowInfo(const std::string&, const std::string&) override {}
+};
+
+// Saves one set after the other until it is killed.
+[[noreturn]] void SaveForever(const std::string& path, int first) {
+  SilentReporter reporter;
+  for (int k = first;; k ^= 1) {
+    try {
+      WriteSettings(path, kSets[k].items, kSets[k].table, reporter);
+    } catch (...) {
+      ::_exit(3);
+    }
+  }
+}
+
+TEST(KilledSave, SettingsCfgIsAlwaysTheOldOrTheNewSixLines) {
+  TempDir dir;
+  const std::string path = dir / "Settings.cfg";
+  const std::string sets[2] = {SixLines(kSets[0]), SixLines(kSets[1])};
+  SilentReporter reporter;
+  WriteSettings(path, kSets[0].items, kSets[0].table, reporter);
+  ASSERT_EQ(ReadFileBytes(path), sets[0]);
+
+  const unsigned seed = std::random_device{}();
+  RecordProperty("seed", std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> wait(0, kLongestWaitMicroseconds);
+  int changed = 0;
+  std::string previous = sets[0];
+  for (int kill = 0; kill < kKills; ++kill) {
+    // Each child starts with the set that the file does not hold, so that
+    // its first save is a change.
+    const int first = previous == sets[0] ? 1 : 0;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) SaveForever(path, first);
+    std::this_thread::sleep_for(std::chrono::microseconds(wait(random)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the saving child ended by itself, status " << status << " (seed " << seed << ")";
+
+    const std::string now = ReadFileBytes(path);
+    ASSERT_TRUE(now == sets[0] || now == sets[1])
+        << "after kill " << kill << " Settings.cfg holds " << ::testing::PrintToString(now)
+        << " (seed " << seed << ")";
+    changed += now != previous;
+    previous = now;
+  }
+
+  // A kill between creating the temporary file and renaming it leaves that
+  // file behind: nothing reads it and later saves use other names, but
+  // nothing removes it either. Only such files may be there.
+  const std::regex temporary(R"(\.Settings\.cfg\.[0-9]+-[0-9]+\.tmp)");
+  int leftovers = 0;
+  for (const std::string& name : EntryNames(dir.path())) {
+    if (name == "Settings.cfg") continue;
+    EXPECT_TRUE(std::regex_match(name, temporary)) << name;
+    ++leftovers;
+  }
+  RecordProperty("kills", kKills);
+  RecordProperty("kills_after_a_change", changed);
+  RecordProperty("temporary_files_left", leftovers);
+  std::cout << kKills << " kills; the file changed before " << changed << " of them; "
+            << leftovers << " temporary files left behind (seed " << seed << ")\n";
+
+  // The next save still works and leaves the other set.
+  WriteSettings(path, kSets[1].items, kSets[1].table, reporter);
+  EXPECT_EQ(ReadFileBytes(path), sets[1]);
+}
+
+}  // namespace
+}  // namespace zelbrin::testing
