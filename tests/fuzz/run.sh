@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz/ and runs each one.
 #   tests/fuzz/run.sh [SECONDS] [TARGET...]
-# SECONDS per target (default 60); TARGET is item_table or settings (default:
-# all). Exits non-zero when a target finds an input that crashes it or breaks
+# SECONDS per target (default 60); TARGET is item_table, settings or bitmap
+# (default: all). Exits non-zero when a target finds an input that crashes it or breaks
 # one of its properties; that input is kept in build-fuzz/artifacts/TARGET/.
 # The corpus grown by a run stays in build-fuzz/corpus/TARGET/ for the next.
 set -euo pipefail
@@ -13,7 +13,7 @@ seconds=${1:-60}
 case "$seconds" in
   ''|*[!0-9]*) echo "run.sh: SECONDS must be a whole number, not '$seconds'" >&2; exit 2 ;;
 esac
-all_targets=(item_table settings)
+all_targets=(item_table settings bitmap)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 
@@ -22,6 +22,7 @@ targets=("$@")
 declare -A seeds=(
   [item_table]="examples/table tests/fuzz/seeds/item_table tests/fuzz/regressions/item_table"
   [settings]="tests/fuzz/seeds/settings tests/fuzz/regressions/settings"
+  [bitmap]="examples/item examples/item/sub tests/fuzz/seeds/bitmap tests/fuzz/regressions/bitmap"
 )
 for target in "${targets[@]}"; do
   if [ -z "${seeds[$target]+set}" ]; then
@@ -32,7 +33,7 @@ done
 
 build=build-fuzz
 CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELBRIN_FUZZ=ON \
-  -DZELBRIN_BUILD_TESTS=OFF -DZELBRIN_BUILD_BENCH=OFF -DZELBRIN_BUILD_GUI=OFF > /dev/null
+  -DZELBRIN_BUILD_TESTS=OFF -DZELBRIN_BUILD_BENCH=OFF -DZELBRIN_BUILD_GUI=ON > /dev/null
 cmake --build "$build" -j2 --target "${targets[@]/#/fuzz_}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zelbrin::testing {
+
+/// Loads `bytes` as a sprite bitmap through the painter's ThumbnailCache and
+/// returns what breaks its promises, or the empty text: a thumbnail is either
+/// a picture of at most MaxSide x MaxSide pixels in a paintable format, or
+/// broken with a reason that names the file and no picture, or (only for an
+/// empty file) neither; a header claiming more than MaxSide pixels a side
+/// gives no picture; a refresh of the unchanged file loads nothing; a second
+/// load gives the same reason and, unless run-length encoded, the same picture.
+std::string CheckBitmapBytes(std::string_view bytes);
+
+}  // namespace zelbrin::testing
