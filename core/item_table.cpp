@@ -27,9 +27,13 @@ void ReadItemTable(const std::string& path, ItemTable& table) {
   table.SpriteNameList.clear();
   table.EntryCount = 0;
   // No entry is longer than its line, so the file's size bounds the bytes of
-  // both lists; reserved pages that stay untouched cost no memory.
-  table.IdList.reserve(0, reader.FileSize());
-  table.SpriteNameList.reserve(0, reader.FileSize());
+  // both lists, and few tables have lines under 8 bytes. Reserved pages
+  // that stay untouched cost no memory, while growing a list on the way
+  // copies it and clears twice the pages.
+  const size_t bytes = reader.FileSize();
+  const size_t entries = bytes / 8 + 16;
+  table.IdList.reserve(entries, bytes);
+  table.SpriteNameList.reserve(entries, bytes);
   std::string_view line;
   ItemEntry entry;
   while (reader.Next(line)) {
