@@ -17,6 +17,8 @@
 namespace zelbrin::testing {
 namespace {
 
+using namespace std::string_literals;
+
 // The outcome of a file whose reason is not pinned down: the decoder's own
 // words, or a picture with blank pixels where Qt fills in what is missing.
 constexpr char kBrokenForAnyReason[] = "broken: *";
@@ -103,7 +105,8 @@ const BadBitmap kBadBitmaps[] = {
      kBrokenForAnyReason},
     {"UnknownCompression", BitmapFile(With([](BitmapHeader& h) { h.compression = 9; }), "", PlainPixels(24, 24, 24)),
      kBrokenForAnyReason},
-    {"PngNamedBmp", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x18\0\0\0\x18\x08\x02\0\0\0", 33),
+    // The signature and the header chunk of a 24 x 24 PNG, its CRC left as zeros.
+    {"PngNamedBmp", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x18\0\0\0\x18\x08\x02\0\0\0\0\0\0\0"s,
      "broken: not a Windows bitmap"},
     {"TextNamedBmp", "100#apple#\r\nnot a picture\r\n", "broken: not a Windows bitmap"},
 };

@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <iostream>
 #include <random>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "settings/settings_file.h"
@@ -40,6 +40,19 @@ std::string SixLines(const Values& values) {
   return "//Zelbrin v1.00+ Configuration File\r\n \r\n//[ S E T T I N G S ]\r\n \r\n"
          "ItemsDirectory=" + std::string(values.items) + "\r\n" +
          "TableDirectory=" + std::string(values.table) + "\r\n";
+}
+
+// Whether `name` is that of a temporary file of a save of Settings.cfg:
+// ".Settings.cfg.<process id>-<number>.tmp".
+bool IsTemporaryName(std::string_view name) {
+  constexpr std::string_view kPrefix = ".Settings.cfg.", kSuffix = ".tmp";
+  if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) return false;
+  name = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+  const size_t dash = name.find('-');
+  const auto digits = [](std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return dash != std::string_view::npos && digits(name.substr(0, dash)) && digits(name.substr(dash + 1));
 }
 
 class SilentReporter : public SettingsReporter {
@@ -98,11 +111,10 @@ TEST(KilledSave, SettingsCfgIsAlwaysTheOldOrTheNewSixLines) {
   // A kill between creating the temporary file and renaming it leaves that
   // file behind: nothing reads it and later saves use other names, but
   // nothing removes it either. Only such files may be there.
-  const std::regex temporary(R"(\.Settings\.cfg\.[0-9]+-[0-9]+\.tmp)");
   int leftovers = 0;
   for (const std::string& name : EntryNames(dir.path())) {
     if (name == "Settings.cfg") continue;
-    EXPECT_TRUE(std::regex_match(name, temporary)) << name;
+    EXPECT_TRUE(IsTemporaryName(name)) << name;
     ++leftovers;
   }
   RecordProperty("kills", kKills);
