@@ -56,7 +56,7 @@ for target in "${targets[@]}"; do
     echo "fuzz_$target: $runs runs in $seconds s, peak RSS $peak MB, corpus $(ls "$corpus" | wc -l) inputs"
   else
     echo "fuzz_$target: FAILED; the input is in $artifacts/, the log in $log:" >&2
-    tail -n 60 "$log" >&2
+    grep -m 8 -E "runtime error|ERROR: |^(item table|settings|bitmap): |^artifact_prefix" "$log" >&2 || tail -n 40 "$log" >&2
     failed+=("$target")
   fi
 done
