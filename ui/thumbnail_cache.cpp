@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -34,11 +35,14 @@ uint32_t LittleEndianAt(const QByteArray& bytes, int offset, int width) {
 // blank; the header tells how long the file must be. Returns the bytes needed
 // (0 when the header does not tell) for the file that begins with `header`.
 int64_t BitmapLength(const QByteArray& header) {
-  if (header.size() < 26 || !header.startsWith("BM")) return 0;
+  if (header.size() < 18 || !header.startsWith("BM")) return 0;
   const int64_t pixelsAt = LittleEndianAt(header, 10, 4);
-  const uint32_t infoSize = LittleEndianAt(header, 14, 4);
+  const int64_t infoSize = LittleEndianAt(header, 14, 4);
+  // However odd the header, the file holds at least all of it; one cut
+  // short inside it would be decoded from memory the file never filled.
+  const int64_t headerEnd = 14 + infoSize;
   int64_t width = 0, height = 0, bits = 0, compression = 0, imageSize = 0;
-  if (infoSize == 12) {  // the old OS/2 header
+  if (infoSize == 12 && header.size() >= 26) {  // the old OS/2 header
     width = LittleEndianAt(header, 18, 2);
     height = LittleEndianAt(header, 20, 2);
     bits = LittleEndianAt(header, 24, 2);
@@ -49,15 +53,15 @@ int64_t BitmapLength(const QByteArray& header) {
     compression = LittleEndianAt(header, 30, 4);
     imageSize = LittleEndianAt(header, 34, 4);
   } else {
-    return 0;
+    return headerEnd;
   }
   constexpr int64_t Uncompressed = 0, RunLength8 = 1, RunLength4 = 2, BitFields = 3, AlphaBitFields = 6;
   if (compression == Uncompressed || compression == BitFields || compression == AlphaBitFields) {
     const int64_t rowBytes = (std::abs(width) * bits + 31) / 32 * 4;
-    return pixelsAt + rowBytes * std::abs(height);
+    return std::max(headerEnd, pixelsAt + rowBytes * std::abs(height));
   }
-  if (compression == RunLength8 || compression == RunLength4) return pixelsAt + imageSize;
-  return 0;
+  if (compression == RunLength8 || compression == RunLength4) return std::max(headerEnd, pixelsAt + imageSize);
+  return headerEnd;
 }
 
 FileStamp StampOf(const struct stat& status) {
