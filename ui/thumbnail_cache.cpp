@@ -55,6 +55,9 @@ int64_t BitmapLength(const QByteArray& header) {
   } else {
     return headerEnd;
   }
+  // Sizes past the painter's limit are refused on their own; here they would
+  // only overflow the arithmetic.
+  if (std::abs(width) > 65536 || std::abs(height) > 65536 || bits > 64) return headerEnd;
   constexpr int64_t Uncompressed = 0, RunLength8 = 1, RunLength4 = 2, BitFields = 3, AlphaBitFields = 6;
   if (compression == Uncompressed || compression == BitFields || compression == AlphaBitFields) {
     const int64_t rowBytes = (std::abs(width) * bits + 31) / 32 * 4;
