@@ -6,7 +6,8 @@ set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$repo/build"
 
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+"$repo/scripts/install_packages.sh"
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELBRIN_BUILD_GUI=ON
 cmake --build "$build" -j2 --target zelbrin
 
 settings="$build/bin/Settings.cfg"

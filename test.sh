@@ -21,25 +21,11 @@ for argument in "$@"; do
   esac
 done
 
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev libgl-dev fonts-dejavu-core)
-[ -n "$fuzz_seconds" ] && packages+=(clang libclang-rt-14-dev)
-
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "test.sh: installing ${missing[*]}"
-  sudo=()
-  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-
 if [ -n "$fuzz_seconds" ]; then
+  scripts/install_packages.sh --fuzz
   exec tests/fuzz/run.sh "$fuzz_seconds"
 fi
+scripts/install_packages.sh
 
 # Whatever an earlier configure of the same folder chose, test the whole tree.
 everything=(-DZELBRIN_BUILD_GUI=ON -DZELBRIN_BUILD_TESTS=ON -DZELBRIN_BUILD_BENCH=ON)
