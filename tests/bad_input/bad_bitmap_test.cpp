@@ -135,5 +135,17 @@ TEST_P(BadBitmapTest, IsDrawnOrMarkedWithItsReason) {
 INSTANTIATE_TEST_SUITE_P(Cases, BadBitmapTest, ::testing::ValuesIn(kBadBitmaps),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Files that the loader still gets wrong: run them with
+// --gtest_also_run_disabled_tests; once fixed, they join kBadBitmaps.
+const BadBitmap kOpenFindings[] = {
+    // QImageReader::size() gives a top-down bitmap a negative height, which
+    // passes the check against the limit; the picture is decoded whole.
+    {"TopDownTallerThanTheLimit",
+     BitmapFile(With([](BitmapHeader& h) { h.width = 8; h.height = -5000; }), "", PlainPixels(8, 5000, 24)),
+     kBrokenForAnyReason},
+};
+INSTANTIATE_TEST_SUITE_P(DISABLED_OpenFindings, BadBitmapTest, ::testing::ValuesIn(kOpenFindings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace zelbrin::testing

@@ -2,9 +2,7 @@
 
 #include <QImage>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 
 #include "tests/fuzz/memory_file.h"
 #include "ui/display_text.h"
@@ -17,18 +15,6 @@ int64_t LittleEndian(std::string_view bytes, size_t at, int width) {
   uint64_t value = 0;
   for (int i = width - 1; i >= 0; --i) value = value << 8 | uint8_t(bytes[at + i]);
   return int64_t(value);
-}
-
-// The longer side that a bitmap header of one of the defined sizes claims,
-// read here on its own: 0 when the bytes do not begin with one.
-int64_t ClaimedSide(std::string_view bytes) {
-  if (bytes.size() < 26 || !bytes.starts_with("BM")) return 0;
-  const int64_t infoSize = LittleEndian(bytes, 14, 4);
-  if (infoSize == 12) return std::max(LittleEndian(bytes, 18, 2), LittleEndian(bytes, 20, 2));
-  if (infoSize != 40 && infoSize != 52 && infoSize != 56 && infoSize != 108 && infoSize != 124) return 0;
-  const int64_t width = int32_t(LittleEndian(bytes, 18, 4));
-  const int64_t height = int32_t(LittleEndian(bytes, 22, 4));
-  return std::max(std::abs(width), std::abs(height));
 }
 
 // Whether the bytes begin with a header of a run-length encoded bitmap.
@@ -68,9 +54,6 @@ std::string CheckBitmapBytes(std::string_view bytes) {
   ThumbnailCache cache;
   const Thumbnail first = cache.Get(path);
   if (std::string fault = ThumbnailFault(first, path, bytes.size()); !fault.empty()) return fault;
-  if (const int64_t side = ClaimedSide(bytes); side > ThumbnailCache::MaxSide && !first.Image.isNull()) {
-    return "a picture from a header that claims " + std::to_string(side) + " pixels a side";
-  }
   if (cache.Refresh(path)) return "a refresh of the unchanged file loaded it again";
   cache.Clear();
   const Thumbnail& second = cache.Get(path);

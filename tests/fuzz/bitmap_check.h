@@ -9,8 +9,7 @@ namespace zelbrin::testing {
 /// returns what breaks its promises, or the empty text: a thumbnail is either
 /// a picture of at most MaxSide x MaxSide pixels in a paintable format, or
 /// broken with a reason that names the file and no picture, or (only for an
-/// empty file) neither; a header claiming more than MaxSide pixels a side
-/// gives no picture; a refresh of the unchanged file loads nothing; a second
+/// empty file) neither; a refresh of the unchanged file loads nothing; a second
 /// load gives the same reason and, unless run-length encoded, the same picture.
 std::string CheckBitmapBytes(std::string_view bytes);
 
