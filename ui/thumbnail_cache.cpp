@@ -153,12 +153,10 @@ void ThumbnailCache::Decode(int fd, Thumbnail& thumbnail) {
     return;
   }
   // The header's size, read before any pixel: a huge claim is refused here.
-  const QSize size = reader.size();
-  if (size.width() > MaxSide || size.height() > MaxSide) {
-    thumbnail.Error = QStringLiteral("%1 x %2 pixels, more than %3 x %3")
-                          .arg(size.width())
-                          .arg(size.height())
-                          .arg(MaxSide);
+  // A top-down bitmap reports a negative height.
+  const int width = std::abs(reader.size().width()), height = std::abs(reader.size().height());
+  if (width > MaxSide || height > MaxSide) {
+    thumbnail.Error = QStringLiteral("%1 x %2 pixels, more than %3 x %3").arg(width).arg(height).arg(MaxSide);
     return;
   }
   const int64_t needed = BitmapLength(header);
