@@ -109,6 +109,10 @@ const BadBitmap kBadBitmaps[] = {
     {"PngNamedBmp", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x18\0\0\0\x18\x08\x02\0\0\0\0\0\0\0"s,
      "broken: not a Windows bitmap"},
     {"TextNamedBmp", "100#apple#\r\nnot a picture\r\n", "broken: not a Windows bitmap"},
+    // A top-down bitmap reads a negative height; the limit holds all the same.
+    {"TopDownTallerThanTheLimit",
+     BitmapFile(With([](BitmapHeader& h) { h.width = 8; h.height = -5000; }), "", PlainPixels(8, 5000, 24)),
+     "broken: 8 x 5000 pixels, more than 4096 x 4096"},
 };
 
 class BadBitmapTest : public ::testing::TestWithParam<BadBitmap> {
@@ -133,18 +137,6 @@ TEST_P(BadBitmapTest, IsDrawnOrMarkedWithItsReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadBitmapTest, ::testing::ValuesIn(kBadBitmaps),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// Files that the loader still gets wrong: run them with
-// --gtest_also_run_disabled_tests; once fixed, they join kBadBitmaps.
-const BadBitmap kOpenFindings[] = {
-    // QImageReader::size() gives a top-down bitmap a negative height, which
-    // passes the check against the limit; the picture is decoded whole.
-    {"TopDownTallerThanTheLimit",
-     BitmapFile(With([](BitmapHeader& h) { h.width = 8; h.height = -5000; }), "", PlainPixels(8, 5000, 24)),
-     kBrokenForAnyReason},
-};
-INSTANTIATE_TEST_SUITE_P(DISABLED_OpenFindings, BadBitmapTest, ::testing::ValuesIn(kOpenFindings),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
