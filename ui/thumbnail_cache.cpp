@@ -67,6 +67,17 @@ int64_t BitmapLength(const QByteArray& header) {
   return headerEnd;
 }
 
+// Whether the header's info block has one of the sizes that Windows and
+// OS/2 bitmaps use; the decoder reads other sizes as it may, pixels included
+// that the file never held.
+bool KnownInfoHeader(const QByteArray& header) {
+  if (header.size() < 18) return false;
+  switch (LittleEndianAt(header, 14, 4)) {
+    case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124: return true;
+    default: return false;
+  }
+}
+
 FileStamp StampOf(const struct stat& status) {
   return {status.st_size, int64_t(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec,
           status.st_dev, status.st_ino, 0};
@@ -148,7 +159,7 @@ void ThumbnailCache::Decode(int fd, Thumbnail& thumbnail) {
   const QByteArray header = file.peek(38);
   QImageReader reader(&file, "bmp");
   reader.setAutoDetectImageFormat(false);
-  if (!reader.canRead()) {
+  if (!KnownInfoHeader(header) || !reader.canRead()) {
     thumbnail.Error = QStringLiteral("not a Windows bitmap");
     return;
   }
