@@ -24,7 +24,7 @@ Entries EntriesOf(const ItemTable& table) {
 }
 
 Entries ReadBytes(const std::string& bytes) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   ItemTable table;
   ReadItemTable(dir.Write("table.txt", bytes), table);
   EXPECT_EQ(table.EntryCount, static_cast<int32_t>(table.IdList.size()));
@@ -84,7 +84,7 @@ TEST(ReadItemTable, LongLineGivesItsFirst4096Characters) {
 }
 
 TEST(ReadItemTable, SecondReadReplacesTheFirst) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   ItemTable table;
   ReadItemTable(dir.Write("a.txt", "1#a#\n2#b#\n3#c#\n"), table);
   ReadItemTable(dir.Write("b.txt", "9#z#\n"), table);
@@ -93,7 +93,7 @@ TEST(ReadItemTable, SecondReadReplacesTheFirst) {
 }
 
 TEST(ReadItemTable, OpenFailureThrowsAndLeavesTheTable) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   ItemTable table;
   ReadItemTable(dir.Write("a.txt", "1#a#\n"), table);
   std::string missing = dir / "missing.txt";
@@ -108,7 +108,7 @@ TEST(ReadItemTable, OpenFailureThrowsAndLeavesTheTable) {
 }
 
 TEST(ReadItemTable, ReadFailureThrows) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   ItemTable table;
   EXPECT_THROW(ReadItemTable(dir.path().string(), table), IoError);  // a directory
   EXPECT_EQ(table.EntryCount, 0);

@@ -21,7 +21,7 @@ ItemTable TableOf(std::initializer_list<std::pair<const char*, const char*>> ent
 }
 
 TEST(LookUpSprites, RowsPathsAndMarks) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   dir.Write("item/alpha.bmp", "a");
   dir.Write("item/Upper.bmp", "u");
   dir.Write("item/sub/beta.bmp", "b");
@@ -63,7 +63,7 @@ TEST(LookUpSprites, RowsPathsAndMarks) {
 }
 
 TEST(LookUpSprites, FolderTextIsJoinedUnchanged) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   dir.Write("item/alpha.bmp", "a");
   SpriteSearch trailing = LookUpSprites(TableOf({{"1", "alpha"}}), dir / "item\\");
   EXPECT_EQ(trailing.SpritePath(0), dir / "item\\\\alpha.bmp");
@@ -72,7 +72,7 @@ TEST(LookUpSprites, FolderTextIsJoinedUnchanged) {
 }
 
 TEST(LookUpSprites, MissingFolderMarksEverything) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   SpriteSearch search = LookUpSprites(TableOf({{"1", "a"}, {"2", "b"}}), dir / "none");
   EXPECT_EQ(search.MissingCount(), 2u);
   EXPECT_EQ(LookUpSprites(ItemTable{}, dir / "none").size(), 0u);

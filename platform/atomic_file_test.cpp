@@ -16,13 +16,13 @@ namespace zelbrin {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::EntryNames;
-using testing::ReadFileBytes;
+using test_support::EntryNames;
+using test_support::ReadFileBytes;
 using namespace std::string_literals;
 
 class ReplaceFileTest : public ::testing::Test {
  protected:
-  testing::TempDir folder_;
+  test_support::TempDir folder_;
 };
 
 TEST_F(ReplaceFileTest, WritesEachLineVerbatimWithCrLfOverALongerFile) {

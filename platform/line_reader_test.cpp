@@ -13,7 +13,7 @@
 namespace zelbrin {
 namespace {
 
-using testing::TempDir;
+using test_support::TempDir;
 
 std::vector<std::string> ReadLines(const std::string& path, size_t maxChars) {
   LineReader reader(path, maxChars);

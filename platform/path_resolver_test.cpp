@@ -13,7 +13,7 @@
 namespace zelbrin {
 namespace {
 
-using testing::TempDir;
+using test_support::TempDir;
 namespace fs = std::filesystem;
 
 // One folder with every kind of entry the existence test must tell apart.

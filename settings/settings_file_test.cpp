@@ -22,8 +22,8 @@ namespace zelbrin {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::EntryNames;
-using testing::ReadFileBytes;
+using test_support::EntryNames;
+using test_support::ReadFileBytes;
 using namespace std::string_literals;
 
 constexpr char kUntouched[] = "untouched";
@@ -39,7 +39,7 @@ class RecordingReporter : public SettingsReporter {
 
 class SettingsFileTest : public ::testing::Test {
  protected:
-  testing::TempDir folder_;
+  test_support::TempDir folder_;
   const std::string path_ = folder_ / "Settings.cfg";
   RecordingReporter reporter_;
 };

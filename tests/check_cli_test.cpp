@@ -13,9 +13,9 @@
 namespace zelbrin {
 namespace {
 
-using testing::ProcessResult;
-using testing::RunProcess;
-using testing::TempDir;
+using test_support::ProcessResult;
+using test_support::RunProcess;
+using test_support::TempDir;
 
 ProcessResult Check(const std::vector<std::string>& arguments) {
   return RunProcess(ZELBRIN_CHECK_EXE, arguments);
@@ -157,7 +157,7 @@ TEST_F(CheckCli, SaveWritesTheSettingsThenChecks) {
   std::string settings = dir_ / "my.cfg";
   ProcessResult result = Check({"--items", items_, "--table", table, "--settings", settings, "--save"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(testing::ReadFileBytes(settings), "//Zelbrin v1.00+ Configuration File\r\n \r\n//[ S E T T I N G S ]\r\n \r\n"
+  EXPECT_EQ(test_support::ReadFileBytes(settings), "//Zelbrin v1.00+ Configuration File\r\n \r\n//[ S E T T I N G S ]\r\n \r\n"
                    "ItemsDirectory=" + items_ + "\r\nTableDirectory=" + table + "\r\n");
   result = Check({"--settings", settings});
   EXPECT_EQ(result.exitCode, 0) << result.err;

@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace zelbrin::testing {
+namespace zelbrin::test_support {
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments) {
   int outPipe[2], errPipe[2];
@@ -49,4 +49,4 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   return result;
 }
 
-}  // namespace zelbrin::testing
+}  // namespace zelbrin::test_support

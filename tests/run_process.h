@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace zelbrin::testing {
+namespace zelbrin::test_support {
 
 struct ProcessResult {
   int exitCode = -1;
@@ -14,4 +14,4 @@ struct ProcessResult {
 /// Runs `program` with `arguments`, waits for it, and returns what it printed.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments);
 
-}  // namespace zelbrin::testing
+}  // namespace zelbrin::test_support

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelbrin::testing {
+namespace zelbrin::test_support {
 
 /// A fresh folder under the system's temp folder, removed with its contents
 /// when the object goes.
@@ -60,4 +60,4 @@ inline std::set<std::string> EntryNames(const std::filesystem::path& folder) {
   return names;
 }
 
-}  // namespace zelbrin::testing
+}  // namespace zelbrin::test_support

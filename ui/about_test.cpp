@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "ui/about.h"
-#include "ui/fake_user_dialogs.h"
+#include "tests/ui/fake_user_dialogs.h"
 #include "ui/link_label.h"
 #include "ui/zelbrin_core.h"
 

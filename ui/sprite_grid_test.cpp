@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "ui/sprite_grid.h"
-#include "ui/window_fixture.h"
+#include "tests/ui/window_fixture.h"
 
 namespace zelbrin {
 namespace {

@@ -36,7 +36,10 @@ QString CaptionFor(const QString& status) {
 }  // namespace
 
 TFmZelbrin::TFmZelbrin(UserDialogs& dialogs, SettingsLocator settingsLocator, QWidget* parent)
-    : QWidget(parent), dialogs_(dialogs), settingsLocator_(std::move(settingsLocator)) {
+    : QWidget(parent),
+      dialogs_(dialogs),
+      settingsLocator_(std::move(settingsLocator)),
+      model_(new SpriteTableModel(this)) {
   setWindowTitle(QStringLiteral("Zelbrin"));
   UseWindowFont(*this);
   resize(DesignClientWidth, DesignClientHeight);
@@ -52,7 +55,7 @@ TFmZelbrin::~TFmZelbrin() { ZelbrinTimer->stop(); }
 
 void TFmZelbrin::BuildComponents() {
   SGSprites = new SpriteGrid(this);
-  SGSprites->SetSpriteModel(&model_);
+  SGSprites->SetSpriteModel(model_);
   Anchor(SGSprites, {0, 0, 264, 508}, false, false, true);
 
   Label3 = new QLabel(QStringLiteral("Items Directory:"), this);
@@ -238,7 +241,7 @@ void TFmZelbrin::BtnSearchClick() {
       ItemTable table;
       ReadItemTable(tablePath, table);
       ChangeStatus(QStringLiteral("printing.."));
-      model_.SetSearch(LookUpSprites(std::move(table), TextBytes(EdtItemsDir, itemsDirBytes_)));
+      model_->SetSearch(LookUpSprites(std::move(table), TextBytes(EdtItemsDir, itemsDirBytes_)));
     }
     ChangeStatus(QStringLiteral("ready"));
   });
@@ -273,7 +276,7 @@ void TFmZelbrin::FormClose() {
   // The timer stops first, so that no tick touches the search once it is gone.
   closing_ = true;
   ZelbrinTimer->stop();
-  model_.Clear();
+  model_->Clear();
   // A window that was never shown loaded nothing and has nothing to save.
   if (!shown_) return;
   Guarded([this] { SaveSettings(settingsPath_); });

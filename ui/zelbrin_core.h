@@ -44,7 +44,7 @@ class TFmZelbrin : public QWidget {
   void SetAboutWindow(TFmAbout* about) { aboutWindow_ = about; }
 
   /// The rows of the last search.
-  const SpriteTableModel& Model() const { return model_; }
+  const SpriteTableModel& Model() const { return *model_; }
   /// The status word shown in the caption.
   const QString& StatusText() const { return statusText_; }
   /// The settings file found at the first show; empty before it.
@@ -114,7 +114,7 @@ class TFmZelbrin : public QWidget {
 
   UserDialogs& dialogs_;
   SettingsLocator settingsLocator_;
-  SpriteTableModel model_;
+  SpriteTableModel* model_;  // owned by the window
   TFmAbout* aboutWindow_ = nullptr;
   QVector<Anchoring> anchors_;
   BoxBytes itemsDirBytes_;

@@ -12,7 +12,7 @@
 #include "platform/io_error.h"
 #include "ui/link_label.h"
 #include "ui/sprite_grid.h"
-#include "ui/window_fixture.h"
+#include "tests/ui/window_fixture.h"
 
 namespace zelbrin {
 

@@ -14,7 +14,7 @@
 #include "ui/display_text.h"
 #include "ui/thumbnail_cache.h"
 
-namespace zelbrin::testing {
+namespace zelbrin::test_support {
 namespace {
 
 using namespace std::string_literals;
@@ -140,4 +140,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadBitmapTest, ::testing::ValuesIn(kBadBitmaps),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace zelbrin::testing
+}  // namespace zelbrin::test_support

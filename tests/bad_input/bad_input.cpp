@@ -12,7 +12,7 @@
 
 #include "tests/temp_dir.h"
 
-namespace zelbrin::testing {
+namespace zelbrin::test_support {
 namespace {
 
 constexpr uid_t kNobody = 65534;
@@ -122,4 +122,4 @@ std::string WithPath(std::string text, const std::string& path) {
   return text;
 }
 
-}  // namespace zelbrin::testing
+}  // namespace zelbrin::test_support

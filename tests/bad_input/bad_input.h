@@ -8,7 +8,7 @@
 
 #include "tests/run_process.h"
 
-namespace zelbrin::testing {
+namespace zelbrin::test_support {
 
 /// Whose rights a child runs with.
 enum class Rights {
@@ -48,4 +48,4 @@ std::map<std::string, std::string> SnapshotOf(const std::filesystem::path& folde
 /// `text` with each "{path}" replaced by `path`.
 std::string WithPath(std::string text, const std::string& path);
 
-}  // namespace zelbrin::testing
+}  // namespace zelbrin::test_support

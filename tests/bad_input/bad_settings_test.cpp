@@ -16,7 +16,7 @@
 #include "tests/bad_input/bad_input.h"
 #include "tests/temp_dir.h"
 
-namespace zelbrin::testing {
+namespace zelbrin::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -146,4 +146,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadSettingsTest, ::testing::ValuesIn(kBadSetting
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace zelbrin::testing
+}  // namespace zelbrin::test_support

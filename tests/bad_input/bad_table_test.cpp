@@ -20,7 +20,7 @@
 #include "tests/fuzz/input_checks.h"
 #include "tests/temp_dir.h"
 
-namespace zelbrin::testing {
+namespace zelbrin::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -200,4 +200,4 @@ TEST_P(RandomTableTest, KeepsTheReadersPromisesAndChecks) {
 INSTANTIATE_TEST_SUITE_P(Cases, RandomTableTest, ::testing::ValuesIn(RandomTables()));
 
 }  // namespace
-}  // namespace zelbrin::testing
+}  // namespace zelbrin::test_support

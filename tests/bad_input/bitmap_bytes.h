@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelbrin::testing {
+namespace zelbrin::test_support {
 
 /// The fields of a Windows bitmap's headers (the 40-byte info header) that
 /// bad files get wrong.
@@ -63,4 +63,4 @@ inline std::string PlainPixels(int width, int height, int bits, char fill = '\x5
   return std::string(rowBytes * height, fill);
 }
 
-}  // namespace zelbrin::testing
+}  // namespace zelbrin::test_support

@@ -19,7 +19,7 @@
 #include "settings/settings_file.h"
 #include "tests/temp_dir.h"
 
-namespace zelbrin::testing {
+namespace zelbrin::test_support {
 namespace {
 
 constexpr int kKills = 200;
@@ -129,4 +129,4 @@ TEST(KilledSave, SettingsCfgIsAlwaysTheOldOrTheNewSixLines) {
 }
 
 }  // namespace
-}  // namespace zelbrin::testing
+}  // namespace zelbrin::test_support

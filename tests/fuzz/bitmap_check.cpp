@@ -8,7 +8,7 @@
 #include "ui/display_text.h"
 #include "ui/thumbnail_cache.h"
 
-namespace zelbrin::testing {
+namespace zelbrin::test_support {
 namespace {
 
 int64_t LittleEndian(std::string_view bytes, size_t at, int width) {
@@ -64,4 +64,4 @@ std::string CheckBitmapBytes(std::string_view bytes) {
   return {};
 }
 
-}  // namespace zelbrin::testing
+}  // namespace zelbrin::test_support

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelbrin::testing {
+namespace zelbrin::test_support {
 
 /// Loads `bytes` as a sprite bitmap through the painter's ThumbnailCache and
 /// returns what breaks its promises, or the empty text: a thumbnail is either
@@ -13,4 +13,4 @@ namespace zelbrin::testing {
 /// load gives the same reason and, unless run-length encoded, the same picture.
 std::string CheckBitmapBytes(std::string_view bytes);
 
-}  // namespace zelbrin::testing
+}  // namespace zelbrin::test_support

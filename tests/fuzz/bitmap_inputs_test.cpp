@@ -10,7 +10,7 @@
 #include "tests/fuzz/fuzz_inputs.h"
 #include "tests/temp_dir.h"
 
-namespace zelbrin::testing {
+namespace zelbrin::test_support {
 namespace {
 
 using std::filesystem::path;
@@ -35,4 +35,4 @@ INSTANTIATE_TEST_SUITE_P(DISABLED_OpenFindings, BitmapInput,
                          [](const auto& info) { return FuzzInputName(info.param); });
 
 }  // namespace
-}  // namespace zelbrin::testing
+}  // namespace zelbrin::test_support

@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string fault =
-      zelbrin::testing::CheckBitmapBytes({reinterpret_cast<const char*>(data), size});
+      zelbrin::test_support::CheckBitmapBytes({reinterpret_cast<const char*>(data), size});
   if (!fault.empty()) {
     std::fprintf(stderr, "bitmap: %s\n", fault.c_str());
     std::abort();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace zelbrin::testing {
+namespace zelbrin::test_support {
 
 /// The files in the given folders below the source tree, in name order: the
 /// seeds and regression inputs of a fuzz target, for replaying them in the
@@ -35,4 +35,4 @@ inline std::string FuzzInputName(const std::filesystem::path& file) {
   return name;
 }
 
-}  // namespace zelbrin::testing
+}  // namespace zelbrin::test_support

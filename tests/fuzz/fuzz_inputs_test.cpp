@@ -11,7 +11,7 @@
 #include "tests/fuzz/input_checks.h"
 #include "tests/temp_dir.h"
 
-namespace zelbrin::testing {
+namespace zelbrin::test_support {
 namespace {
 
 using std::filesystem::path;
@@ -42,4 +42,4 @@ INSTANTIATE_TEST_SUITE_P(Fuzz, SettingsInput,
                          NameOf);
 
 }  // namespace
-}  // namespace zelbrin::testing
+}  // namespace zelbrin::test_support

@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string fault =
-      zelbrin::testing::CheckItemTableBytes({reinterpret_cast<const char*>(data), size});
+      zelbrin::test_support::CheckItemTableBytes({reinterpret_cast<const char*>(data), size});
   if (!fault.empty()) {
     std::fprintf(stderr, "item table: %s\n", fault.c_str());
     std::abort();

@@ -37,7 +37,7 @@ const std::string& ScratchFolder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string fault = zelbrin::testing::CheckSettingsBytes(
+  const std::string fault = zelbrin::test_support::CheckSettingsBytes(
       {reinterpret_cast<const char*>(data), size}, ScratchFolder());
   if (!fault.empty()) {
     std::fprintf(stderr, "settings: %s\n", fault.c_str());

@@ -7,7 +7,7 @@
 #include "tests/fuzz/memory_file.h"
 #include "tests/temp_dir.h"
 
-namespace zelbrin::testing {
+namespace zelbrin::test_support {
 namespace {
 
 // Bytes that no text read by the line rules can hold: the line ends, NUL
@@ -175,4 +175,4 @@ std::string CheckSettingsBytes(std::string_view bytes, const std::string& scratc
   return {};
 }
 
-}  // namespace zelbrin::testing
+}  // namespace zelbrin::test_support

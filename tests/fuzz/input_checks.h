@@ -5,7 +5,7 @@
 
 #include "core/item_table.h"
 
-namespace zelbrin::testing {
+namespace zelbrin::test_support {
 
 /// What is wrong with a table that ReadItemTable gave, or the empty text:
 /// the counts agree, and no field holds a CR, LF, NUL, byte 26 or '#', is
@@ -27,4 +27,4 @@ std::string CheckItemTableBytes(std::string_view bytes);
 /// values read back exactly.
 std::string CheckSettingsBytes(std::string_view bytes, const std::string& scratchFolder);
 
-}  // namespace zelbrin::testing
+}  // namespace zelbrin::test_support

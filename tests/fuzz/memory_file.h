@@ -8,7 +8,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace zelbrin::testing {
+namespace zelbrin::test_support {
 
 /// A file that lives only in memory (memfd), filled with given bytes and
 /// reachable by a path, so that the readers open it like any file without
@@ -39,4 +39,4 @@ class MemoryFile {
   int fd_ = -1;
 };
 
-}  // namespace zelbrin::testing
+}  // namespace zelbrin::test_support

@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "ui/fake_user_dialogs.h"
-#include "ui/test_files.h"
+#include "tests/ui/fake_user_dialogs.h"
+#include "tests/ui/test_files.h"
 #include "ui/zelbrin_core.h"
 
 namespace zelbrin {

@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/fake_user_dialogs.h"
+#include "tests/ui/fake_user_dialogs.h"
 #include "ui/sprite_grid.h"
 #include "ui/zelbrin_core.h"
 
