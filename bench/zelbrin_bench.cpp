@@ -104,7 +104,7 @@ class Workload {
     }
     table.close();
     tableBytes_ = static_cast<int64_t>(fs::file_size(tablePath_));
-    zelbrin::ReadItemTable(tablePath_, table_);
+    zelbrin::ReadItemTable(zelbrin::NativePath(tablePath_), table_);
   }
 
   fs::path root_;
@@ -119,7 +119,7 @@ void BM_ReadItemTable(benchmark::State& state) {
   const Workload& workload = Workload::Get();
   for (auto _ : state) {
     ItemTable table;
-    zelbrin::ReadItemTable(workload.TablePath(), table);
+    zelbrin::ReadItemTable(zelbrin::NativePath(workload.TablePath()), table);
     benchmark::DoNotOptimize(table.EntryCount);
   }
   state.SetItemsProcessed(state.iterations() * kEntries);
@@ -170,7 +170,7 @@ void BM_PathResolver(benchmark::State& state) {
   state.SetLabel(strategy == PathResolver::Strategy::StatFirst ? "StatFirst" : "ListDirectory");
   for (auto _ : state) {
     PathResolver resolver(strategy);
-    PathResolver::Directory* folder = resolver.FindDirectory(workload.ItemsFolder());
+    PathResolver::Directory* folder = resolver.DirectoryAt(resolver.Resolve(workload.ItemsFolder()).path);
     size_t found = 0;
     for (const std::string& file : spriteFiles) found += resolver.IsFile(folder, file);
     benchmark::DoNotOptimize(found);

@@ -4,16 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
 
 #include "cli/report.h"
-#include "core/item_table.h"
-#include "core/sprite_lookup.h"
-#include "platform/path_resolver.h"
+#include "core/search_pipeline.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -129,14 +126,6 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
   return options;
 }
 
-// Keeps the settings code's report ("Error 4294967295"), which means that the
-// settings file could not be created, for the one line on stderr.
-class SaveReporter : public SettingsReporter {
- public:
-  void ShowInfo(const std::string&, const std::string& text) override { report = text; }
-  std::string report;
-};
-
 // The items folder and the table file to check: as given, or else from the
 // settings file. `source` tells where a path came from, for messages.
 struct Paths {
@@ -156,10 +145,8 @@ Paths ResolvePaths(const Options& options) {
         throw CannotRun{"cannot save a path that holds a line break or byte 26 to " + settings};
       }
     }
-    SaveReporter reporter;
-    WriteSettings(settings, *options.items, *options.table, reporter);
-    if (!reporter.report.empty()) {
-      throw CannotRun{reporter.report + ": cannot create settings file " + settings};
+    if (WriteSettings(settings, *options.items, *options.table) == EnsureResult::CannotCreate) {
+      throw CannotRun{CannotCreateReport() + ": cannot create settings file " + settings};
     }
   }
   auto fill = [&](const std::optional<std::string>& given, std::string_view key, std::string& path,
@@ -182,20 +169,17 @@ Paths ResolvePaths(const Options& options) {
 }
 
 int Check(const Options& options) {
-  Paths paths = ResolvePaths(options);
-  if (!FileExists(paths.table)) {
-    throw CannotRun{"table file not found: " + paths.table + paths.tableSource};
+  const Paths paths = ResolvePaths(options);
+  const SearchPlan plan = PlanSearch(paths.table, paths.items);
+  switch (plan.outcome) {
+    case SearchOutcome::TableNotFound:
+      throw CannotRun{"table file not found: " + paths.table + paths.tableSource};
+    case SearchOutcome::ItemsFolderNotFound:
+      throw CannotRun{"items folder not found: " + paths.items + paths.itemsSource};
+    case SearchOutcome::Ready:
+      break;
   }
-  if (!DirectoryExists(paths.items)) {
-    throw CannotRun{"items folder not found: " + paths.items + paths.itemsSource};
-  }
-  // Listing a big items folder is mostly the kernel's work: let it run on
-  // the second core while this one reads the table.
-  std::future<SpriteFolder> folder =
-      std::async(std::launch::async, [items = paths.items] { return SpriteFolder(items); });
-  ItemTable table;
-  ReadItemTable(paths.table, table);
-  SpriteSearch search = LookUpSprites(std::move(table), folder.get());
+  const SpriteSearch search = RunSearch(plan);
 
   OutputBuffer out(STDOUT_FILENO);
   WriteReport(search, options.format, options.missingOnly, out);

@@ -4,8 +4,10 @@
 #include <charconv>
 #include <cstring>
 #include <initializer_list>
+#include <span>
 #include <unistd.h>
 
+#include "core/sprite_path.h"
 #include "platform/byte_scan.h"
 
 namespace zelbrin {
@@ -36,7 +38,12 @@ bool OutputBuffer::Flush() {
 
 namespace {
 
-using Pieces = std::initializer_list<std::string_view>;
+// A text written as the pieces it is made of, back to back.
+using Pieces = std::span<const std::string_view>;
+
+void AppendPieces(OutputBuffer& out, Pieces pieces) {
+  for (std::string_view piece : pieces) out.Append(piece);
+}
 
 bool NeedsCsvQuotes(std::string_view text) { return byte_scan::HasAnyOf(text, ',', '"', '\r', '\n'); }
 
@@ -44,7 +51,7 @@ bool NeedsCsvQuotes(std::string_view text) { return byte_scan::HasAnyOf(text, ',
 // `quote` says that one of them needs them.
 void AppendCsvField(OutputBuffer& out, Pieces pieces, bool quote) {
   if (!quote) {
-    for (std::string_view piece : pieces) out.Append(piece);
+    AppendPieces(out, pieces);
     return;
   }
   out.Append('"');
@@ -69,12 +76,12 @@ void WriteCsv(const SpriteSearch& search, bool missingOnly, OutputBuffer& out) {
     bool quoteName = NeedsCsvQuotes(name);
     out.AppendNumber(i);
     out.Append(',');
-    AppendCsvField(out, {id}, NeedsCsvQuotes(id));
+    AppendCsvField(out, {&id, 1}, NeedsCsvQuotes(id));
     out.Append(',');
-    AppendCsvField(out, {name, ".bmp"}, quoteName);
+    AppendCsvField(out, SpriteFilePieces(name), quoteName);
     if (found) {
       out.Append(",found,");
-      AppendCsvField(out, {search.ItemsFolder(), "\\", name, ".bmp"}, quoteFolder || quoteName);
+      AppendCsvField(out, SpritePathPieces(search.ItemsFolder(), name), quoteFolder || quoteName);
       out.Append('\n');
     } else {
       out.Append(",missing,\n");
@@ -90,8 +97,8 @@ void WriteText(const SpriteSearch& search, OutputBuffer& out) {
     out.Append('\t');
     out.Append(table.IdList[i]);
     out.Append('\t');
-    out.Append(table.SpriteNameList[i]);
-    out.Append(".bmp\n");
+    AppendPieces(out, SpriteFilePieces(table.SpriteNameList[i]));
+    out.Append('\n');
   }
   out.AppendNumber(search.size());
   out.Append(" entries, ");
@@ -212,11 +219,12 @@ void WriteJson(const SpriteSearch& search, bool missingOnly, OutputBuffer& out) 
     out.Append(first ? "\n{\"number\":" : ",\n{\"number\":");
     first = false;
     out.AppendNumber(i);
-    AppendJsonText(out, "id", {table.IdList[i]});
-    AppendJsonText(out, "sprite", {name, ".bmp"});
+    const std::string_view id = table.IdList[i];
+    AppendJsonText(out, "id", {&id, 1});
+    AppendJsonText(out, "sprite", SpriteFilePieces(name));
     out.Append(found ? ",\"status\":\"found\"" : ",\"status\":\"missing\"");
     if (found) {
-      AppendJsonText(out, "path", {search.ItemsFolder(), "\\", name, ".bmp"});
+      AppendJsonText(out, "path", SpritePathPieces(search.ItemsFolder(), name));
     } else {
       out.Append(",\"path\":\"\"");
     }

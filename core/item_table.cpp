@@ -21,7 +21,7 @@ bool ParseItemLine(std::string_view line, ItemEntry& entry) {
   return true;
 }
 
-void ReadItemTable(const std::string& path, ItemTable& table) {
+void ReadItemTable(const NativePath& path, ItemTable& table) {
   LineReader reader(path, MaxLineChars);
   table.IdList.clear();
   table.SpriteNameList.clear();

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/text_list.h"
+#include "platform/native_path.h"
 
 namespace zelbrin {
 
@@ -36,6 +37,6 @@ bool ParseItemLine(std::string_view line, ItemEntry& entry);
 /// Reads the item table at `path` into `table`, replacing what it held.
 /// Throws IoError when the file cannot be opened (`table` is then unchanged)
 /// or read (the entries read before stay in `table`).
-void ReadItemTable(const std::string& path, ItemTable& table);
+void ReadItemTable(const NativePath& path, ItemTable& table);
 
 }  // namespace zelbrin

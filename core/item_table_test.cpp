@@ -26,7 +26,7 @@ Entries EntriesOf(const ItemTable& table) {
 Entries ReadBytes(const std::string& bytes) {
   test_support::TempDir dir;
   ItemTable table;
-  ReadItemTable(dir.Write("table.txt", bytes), table);
+  ReadItemTable(NativePath(dir.Write("table.txt", bytes)), table);
   EXPECT_EQ(table.EntryCount, static_cast<int32_t>(table.IdList.size()));
   EXPECT_EQ(table.SpriteNameList.size(), table.IdList.size());
   return EntriesOf(table);
@@ -86,8 +86,8 @@ TEST(ReadItemTable, LongLineGivesItsFirst4096Characters) {
 TEST(ReadItemTable, SecondReadReplacesTheFirst) {
   test_support::TempDir dir;
   ItemTable table;
-  ReadItemTable(dir.Write("a.txt", "1#a#\n2#b#\n3#c#\n"), table);
-  ReadItemTable(dir.Write("b.txt", "9#z#\n"), table);
+  ReadItemTable(NativePath(dir.Write("a.txt", "1#a#\n2#b#\n3#c#\n")), table);
+  ReadItemTable(NativePath(dir.Write("b.txt", "9#z#\n")), table);
   EXPECT_EQ(EntriesOf(table), (Entries{{"9", "z"}}));
   EXPECT_EQ(table.EntryCount, 1);
 }
@@ -95,10 +95,10 @@ TEST(ReadItemTable, SecondReadReplacesTheFirst) {
 TEST(ReadItemTable, OpenFailureThrowsAndLeavesTheTable) {
   test_support::TempDir dir;
   ItemTable table;
-  ReadItemTable(dir.Write("a.txt", "1#a#\n"), table);
+  ReadItemTable(NativePath(dir.Write("a.txt", "1#a#\n")), table);
   std::string missing = dir / "missing.txt";
   try {
-    ReadItemTable(missing, table);
+    ReadItemTable(NativePath(missing), table);
     FAIL() << "no error";
   } catch (const IoError& error) {
     EXPECT_EQ(std::string(error.what()), "cannot open " + missing + ": No such file or directory");
@@ -110,7 +110,7 @@ TEST(ReadItemTable, OpenFailureThrowsAndLeavesTheTable) {
 TEST(ReadItemTable, ReadFailureThrows) {
   test_support::TempDir dir;
   ItemTable table;
-  EXPECT_THROW(ReadItemTable(dir.path().string(), table), IoError);  // a directory
+  EXPECT_THROW(ReadItemTable(NativePath(dir.path().string()), table), IoError);  // a directory
   EXPECT_EQ(table.EntryCount, 0);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/sprite_path.h"
 #include "platform/path_resolver.h"
 
 namespace zelbrin {
@@ -20,30 +21,23 @@ SpriteRow SpriteSearch::Row(size_t i) const {
 
 std::string SpriteSearch::SpritePath(size_t i) const {
   if (!found_[i]) return {};
-  return JoinSpritePath(itemsFolder_, SpriteFileName(table_.SpriteNameList[i]));
+  return SpritePathText(itemsFolder_, table_.SpriteNameList[i]);
 }
 
-std::string SpriteFileName(std::string_view spriteName) {
-  std::string file;
-  file.reserve(spriteName.size() + 4);
-  file.append(spriteName).append(".bmp");
-  return file;
+ResolvedPath ResolveItemsFolder(PathText itemsFolder) {
+  return ResolvePath(JoinSpritePath(itemsFolder.bytes(), ""));
 }
 
-std::string JoinSpritePath(std::string_view itemsFolder, std::string_view spriteFile) {
-  std::string path;
-  path.reserve(itemsFolder.size() + 1 + spriteFile.size());
-  path.append(itemsFolder).append("\\").append(spriteFile);
-  return path;
-}
-
-SpriteFolder::SpriteFolder(std::string itemsFolder)
-    : text_(std::move(itemsFolder)),
+// Every path is the folder text, '\' and a sprite file: the folder is
+// resolved once, its listing read once, and each sprite file is then looked
+// up below it, which finds exactly what resolving the joined text would.
+SpriteFolder::SpriteFolder(std::string itemsFolderText, std::optional<NativePath> folder)
+    : text_(std::move(itemsFolderText)),
       resolver_(std::make_unique<PathResolver>(PathResolver::Strategy::ListDirectory)) {
-  // Every path is the folder text, '\' and a sprite file: the folder is
-  // resolved once, with its listing read once, and each sprite file is then
-  // looked up below it, which finds exactly what resolving the joined text would.
-  directory_ = resolver_->FindDirectory(JoinSpritePath(text_, ""));
+  if (folder) directory_ = resolver_->DirectoryAt(*folder);
+}
+
+void SpriteFolder::List() {
   if (directory_ != nullptr) resolver_->List(directory_);
 }
 
@@ -51,8 +45,11 @@ SpriteFolder::~SpriteFolder() = default;
 SpriteFolder::SpriteFolder(SpriteFolder&&) noexcept = default;
 SpriteFolder& SpriteFolder::operator=(SpriteFolder&&) noexcept = default;
 
-SpriteSearch LookUpSprites(ItemTable table, std::string itemsFolder) {
-  return LookUpSprites(std::move(table), SpriteFolder(std::move(itemsFolder)));
+SpriteSearch LookUpSprites(ItemTable table, PathText itemsFolder) {
+  ResolvedPath folder = ResolveItemsFolder(itemsFolder);
+  std::optional<NativePath> directory;
+  if (folder.IsDirectory()) directory = std::move(folder.path);
+  return LookUpSprites(std::move(table), SpriteFolder(std::string(itemsFolder.bytes()), std::move(directory)));
 }
 
 SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder) {
@@ -70,7 +67,7 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder) {
     auto stage = [&](size_t i) {
       if (i < count) {
         std::string& file = files[i % kAhead];
-        file.assign(table.SpriteNameList[i]).append(".bmp");
+        AssignSpriteFileName(file, table.SpriteNameList[i]);
         names[i % kAhead] = PathResolver::Prepare(file);
         resolver.Prefetch(directory, names[i % kAhead], 0);
       }

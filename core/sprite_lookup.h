@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/item_table.h"
+#include "core/sprite_path.h"
 #include "platform/path_resolver.h"
 
 namespace zelbrin {
@@ -48,22 +50,25 @@ class SpriteSearch {
   size_t foundCount_ = 0;
 };
 
-/// The file name of a sprite: its name followed by ".bmp".
-std::string SpriteFileName(std::string_view spriteName);
+/// Resolves the items-folder text as every sprite path begins: the text
+/// followed by '\'. A directory is there, or nothing that holds sprites is.
+ResolvedPath ResolveItemsFolder(PathText itemsFolder);
 
-/// The full path text of a sprite file: the folder text, '\', and the file,
-/// joined as plain text (a folder ending in '\' gives two in a row).
-std::string JoinSpritePath(std::string_view itemsFolder, std::string_view spriteFile);
-
-/// An items folder made ready for a search: found, and its listing read.
-/// Building one is the search's file-system work, so it can run while the
-/// table is being read (on another thread; it shares nothing).
+/// The items folder of a search: its text, which every sprite path starts
+/// with, and the directory it resolved to, if any. Listing it is the
+/// search's file-system work, so it can run while the table is being read
+/// (on another thread; it shares nothing).
 class SpriteFolder {
  public:
-  explicit SpriteFolder(std::string itemsFolder);
+  /// `folder` is the resolved directory, or nothing when there is none:
+  /// every sprite is then missing.
+  SpriteFolder(std::string itemsFolderText, std::optional<NativePath> folder);
   ~SpriteFolder();
   SpriteFolder(SpriteFolder&&) noexcept;
   SpriteFolder& operator=(SpriteFolder&&) noexcept;
+
+  /// Reads the folder's listing now rather than at the first lookup.
+  void List();
 
  private:
   friend SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder);
@@ -72,9 +77,10 @@ class SpriteFolder {
   PathResolver::Directory* directory_ = nullptr;
 };
 
-/// Tests, for every entry of `table`, whether its bitmap exists in
-/// `itemsFolder`, and returns the search, which takes over the table.
-SpriteSearch LookUpSprites(ItemTable table, std::string itemsFolder);
+/// Tests, for every entry of `table`, whether its bitmap exists in the
+/// folder, and returns the search, which takes over the table.
 SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder);
+/// The same for the items folder `itemsFolder`, resolved here.
+SpriteSearch LookUpSprites(ItemTable table, PathText itemsFolder);
 
 }  // namespace zelbrin

@@ -76,7 +76,7 @@ int WriteAll(int fd, std::string_view bytes) {
 
 // Makes the rename durable. A folder that may not be opened for reading
 // cannot be flushed; the replaced file stands all the same.
-void SyncFolder(const std::string& folder, const std::string& path) {
+void SyncFolder(const std::string& folder, const NativePath& path) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   // EINVAL: the file system does not flush folders.
@@ -99,8 +99,8 @@ std::string CrLfText(std::span<const std::string_view> lines) {
   return text;
 }
 
-void ReplaceFile(const std::string& path, std::string_view contents) {
-  const std::string target = ResolveTarget(path);
+void ReplaceFile(const NativePath& path, std::string_view contents) {
+  const std::string target = ResolveTarget(path.native());
   struct stat old {};
   const bool replacing = ::stat(target.c_str(), &old) == 0;
 
@@ -130,8 +130,15 @@ void ReplaceFile(const std::string& path, std::string_view contents) {
   SyncFolder(FolderOf(target), path);
 }
 
-void ReplaceFileWithLines(const std::string& path, std::span<const std::string_view> lines) {
+void ReplaceFileWithLines(const NativePath& path, std::span<const std::string_view> lines) {
   ReplaceFile(path, CrLfText(lines));
+}
+
+int CreateNewFile(const NativePath& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
 }
 
 }  // namespace zelbrin

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/native_path.h"
+
 namespace zelbrin {
 
 /// The lines joined into file bytes, each followed by CR LF; every byte of a
@@ -22,9 +24,14 @@ std::string CrLfText(std::span<const std::string_view> lines);
 /// "cannot replace"); the old file is then unchanged and no temporary file is
 /// left behind. Only a failed flush of the folder comes after the rename: it
 /// throws "cannot sync" with the new bytes already in place.
-void ReplaceFile(const std::string& path, std::string_view contents);
+void ReplaceFile(const NativePath& path, std::string_view contents);
 
 /// ReplaceFile with CrLfText(lines).
-void ReplaceFileWithLines(const std::string& path, std::span<const std::string_view> lines);
+void ReplaceFileWithLines(const NativePath& path, std::span<const std::string_view> lines);
+
+/// Creates an empty file at `path` with create-new semantics: an entry of
+/// that name (a file, a directory, a broken link) makes it fail, and nothing
+/// is ever replaced. Returns 0, or the errno of the failure.
+int CreateNewFile(const NativePath& path);
 
 }  // namespace zelbrin

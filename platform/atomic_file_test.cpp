@@ -30,7 +30,7 @@ TEST_F(ReplaceFileTest, WritesEachLineVerbatimWithCrLfOverALongerFile) {
   const std::string withNul = "\xff\0b"s;
   const std::array<std::string_view, 4> lines = {"a", "", withNul, "c\r"};
 
-  ReplaceFileWithLines(target, lines);
+  ReplaceFileWithLines(NativePath(target), lines);
 
   EXPECT_EQ(ReadFileBytes(target), "a\r\n\r\n\xff\0b\r\nc\r\r\n"s);
   EXPECT_EQ(EntryNames(folder_.path()), std::set<std::string>{"Settings.cfg"});
@@ -40,7 +40,7 @@ TEST_F(ReplaceFileTest, KeepsThePermissionBits) {
   const std::string target = folder_.Write("Settings.cfg", "old");
   fs::permissions(target, fs::perms(0640));
 
-  ReplaceFile(target, "new");
+  ReplaceFile(NativePath(target), "new");
 
   EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
   EXPECT_EQ(ReadFileBytes(target), "new");
@@ -51,7 +51,7 @@ TEST_F(ReplaceFileTest, ReplacesTheFileBehindASymbolicLink) {
   const std::string link = folder_ / "Settings.cfg";
   fs::create_symlink(real, link);
 
-  ReplaceFile(link, "new");
+  ReplaceFile(NativePath(link), "new");
 
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(ReadFileBytes(real), "new");
@@ -73,7 +73,7 @@ TEST_P(ReplaceFileFailureTest, ThrowsNamingTheTargetAndLeavesTheFolderAsItWas) {
   const std::string target = folder_ / GetParam().prepare(folder_.path());
   const std::set<std::string> before = EntryNames(folder_.path());
   try {
-    ReplaceFile(target, "new");
+    ReplaceFile(NativePath(target), "new");
     FAIL() << "no IoError";
   } catch (const IoError& error) {
     EXPECT_EQ(std::string(error.what()),

@@ -8,11 +8,11 @@
 namespace zelbrin {
 
 std::string ExecutableFolder() {
-  static constexpr char kSelf[] = "/proc/self/exe";
+  const NativePath self("/proc/self/exe");
   std::string path(256, '\0');
   for (;;) {
-    const ssize_t length = ::readlink(kSelf, path.data(), path.size());
-    if (length < 0) throw IoError("cannot read", kSelf, errno);
+    const ssize_t length = ::readlink(self.c_str(), path.data(), path.size());
+    if (length < 0) throw IoError("cannot read", self, errno);
     // readlink truncates silently; a result that fills the buffer may be cut.
     if (static_cast<size_t>(length) < path.size()) {
       path.resize(static_cast<size_t>(length));
@@ -21,7 +21,7 @@ std::string ExecutableFolder() {
     path.resize(path.size() * 2);
   }
   const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) throw IoError("cannot read", kSelf, ENOENT);
+  if (slash == std::string::npos) throw IoError("cannot read", self, ENOENT);
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 

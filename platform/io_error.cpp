@@ -2,8 +2,8 @@
 
 namespace zelbrin {
 
-IoError::IoError(const std::string& action, std::string path, int errorNumber)
-    : std::system_error(errorNumber, std::generic_category(), action + " " + path),
-      path_(std::move(path)) {}
+IoError::IoError(const std::string& action, const NativePath& path, int errorNumber)
+    : std::system_error(errorNumber, std::generic_category(), action + " " + path.Shown()),
+      path_(path.Shown()) {}
 
 }  // namespace zelbrin

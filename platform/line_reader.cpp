@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/byte_scan.h"
 #include "platform/io_error.h"
-#include "platform/path_resolver.h"
+#include "platform/readable_file.h"
 
 namespace zelbrin {
 namespace {
@@ -25,20 +23,11 @@ constexpr char kEof = 26;  // Ctrl+Z
 
 }  // namespace
 
-LineReader::LineReader(std::string pathText, size_t maxChars)
-    : path_(std::move(pathText)), maxChars_(maxChars) {
-  // O_NONBLOCK keeps a FIFO that slipped past the caller's existence test
-  // from blocking the open; it is refused right after.
-  fd_ = ::open(NativePath(path_).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd_ < 0) throw IoError("cannot open", path_, errno);
-  struct stat info {};
-  int error = ::fstat(fd_, &info) != 0 ? errno : 0;
-  if (error == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) error = EINVAL;
-  if (error != 0) {
-    ::close(fd_);
-    throw IoError("cannot open", path_, error);
-  }
-  fileSize_ = S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
+LineReader::LineReader(NativePath path, size_t maxChars) : path_(std::move(path)), maxChars_(maxChars) {
+  ReadableFile file(path_, ReadableFile::Accept::RegularFileOrDirectory);
+  if (file.Error() != 0) throw IoError("cannot open", path_, file.Error());
+  fileSize_ = static_cast<size_t>(file.Stamp().size);
+  fd_ = file.Release();
   block_.resize(std::clamp(fileSize_ + 1, kMinBlockSize, kBlockSize));
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/native_path.h"
+
 namespace zelbrin {
 
 /// Reads a text file line by line, in large blocks:
@@ -22,17 +24,17 @@ class LineReader {
  public:
   static constexpr size_t kNoLimit = std::numeric_limits<size_t>::max();
 
-  /// Opens the file at `pathText` (see PathResolver) read-only. Throws
-  /// IoError("cannot open", pathText, ...) when that fails or the path names
-  /// something other than a regular file or directory (FIFO, device, socket).
-  explicit LineReader(std::string pathText, size_t maxChars = kNoLimit);
+  /// Opens the file at `path` by the ReadableFile rule, directories allowed
+  /// (their first read fails). Throws IoError("cannot open", path, ...) when
+  /// that fails or the path names a FIFO, device or socket.
+  explicit LineReader(NativePath path, size_t maxChars = kNoLimit);
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
   /// Sets `line` to the next line's text, valid until the next call, and
   /// returns true; returns false at the end of the file. Throws
-  /// IoError("cannot read", pathText, ...) when a read fails.
+  /// IoError("cannot read", path, ...) when a read fails.
   bool Next(std::string_view& line);
 
   /// The size of the file when it was opened, in bytes.
@@ -42,7 +44,7 @@ class LineReader {
   bool Fill();
   bool NextSlow(std::string_view& line);
 
-  std::string path_;
+  NativePath path_;
   size_t maxChars_;
   int fd_ = -1;
   size_t fileSize_ = 0;

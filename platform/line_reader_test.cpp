@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/io_error.h"
+#include "platform/path_resolver.h"
 #include "tests/temp_dir.h"
 
 namespace zelbrin {
@@ -15,8 +16,9 @@ namespace {
 
 using test_support::TempDir;
 
+// Reads the file at the path text `path`, resolved as the program does.
 std::vector<std::string> ReadLines(const std::string& path, size_t maxChars) {
-  LineReader reader(path, maxChars);
+  LineReader reader(ResolvePath(path).path, maxChars);
   std::vector<std::string> lines;
   std::string_view line;
   while (reader.Next(line)) lines.emplace_back(line);
@@ -89,7 +91,7 @@ TEST(LineReader, OpenFailuresNameThePathAndTheReason) {
   TempDir dir;
   std::string missing = dir / "none.txt";
   try {
-    LineReader reader(missing);
+    LineReader reader(NativePath{missing});
     FAIL() << "no error";
   } catch (const IoError& error) {
     EXPECT_EQ(std::string(error.what()), "cannot open " + missing + ": No such file or directory");
@@ -99,7 +101,7 @@ TEST(LineReader, OpenFailuresNameThePathAndTheReason) {
 
 TEST(LineReader, DirectoryFailsAtTheFirstRead) {
   TempDir dir;
-  LineReader reader(dir.path().string());
+  LineReader reader(NativePath(dir.path().string()));
   std::string_view line;
   EXPECT_THROW(reader.Next(line), IoError);
 }
@@ -108,7 +110,7 @@ TEST(LineReader, RefusesFifoWithoutBlocking) {
   TempDir dir;
   std::string fifo = dir / "pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_THROW(LineReader reader(fifo), IoError);
+  EXPECT_THROW(LineReader reader(NativePath{fifo}), IoError);
 }
 
 TEST(LineReader, BackslashSeparatesAndCaseIsIgnored) {

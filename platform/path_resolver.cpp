@@ -168,7 +168,7 @@ class PathResolver::Directory {
 PathResolver::PathResolver(Strategy strategy) : strategy_(strategy) {}
 PathResolver::~PathResolver() = default;
 
-const std::string& PathResolver::NativePath(const Directory* directory) { return directory->native; }
+const std::string& PathResolver::NativeOf(const Directory* directory) { return directory->native; }
 
 PathResolver::Directory* PathResolver::Start(std::string_view pathText) {
   bool absolute = !pathText.empty() && IsPathSeparator(pathText.front());
@@ -248,15 +248,10 @@ PathResolver::Directory* PathResolver::Step(Directory* directory, std::string_vi
   return Child(directory, match->name);
 }
 
-PathResolver::Directory* PathResolver::FindDirectory(std::string_view pathText) {
-  return FindDirectory(Start(pathText), pathText);
-}
-
-PathResolver::Directory* PathResolver::FindDirectory(Directory* base, std::string_view relativeText) {
-  std::string_view last;
-  Directory* parent = WalkToParent(base, relativeText, &last);
-  if (parent == nullptr || last.empty()) return parent;
-  return Step(parent, last);
+PathResolver::Directory* PathResolver::DirectoryAt(const zelbrin::NativePath& folder) {
+  std::string_view native = folder.native();
+  while (native.size() > 1 && native.back() == '/') native.remove_suffix(1);
+  return Child(nullptr, native);
 }
 
 bool PathResolver::IsFile(Directory* base, std::string_view relativeText) {
@@ -292,39 +287,39 @@ void PathResolver::List(Directory* directory) {
   if (!directory->listed) directory->List();
 }
 
-bool PathResolver::IsFile(std::string_view pathText) { return IsFile(Start(pathText), pathText); }
-
-std::string PathResolver::NativePath(std::string_view pathText) {
+ResolvedPath PathResolver::Resolve(PathText text) {
+  const std::string_view pathText = text.bytes();
   Directory* directory = Start(pathText);
   std::string native = directory->native;
+  EntryKind kind = EntryKind::Directory;
   size_t at = 0;
   std::string_view component;
   while (NextComponent(pathText, &at, &component)) {
     std::string_view spelling = component;
-    if (directory != nullptr && component != "." && component != "..") {
-      auto match = Lookup(directory, component);
-      if (match) spelling = match->name;
-      directory = match && match->kind == Kind::Directory ? Child(directory, match->name) : nullptr;
-    } else if (directory != nullptr) {
+    if (directory == nullptr) {
+      kind = EntryKind::None;  // below something that is not a directory
+    } else if (component == "." || component == "..") {
       directory = Step(directory, component);
+    } else {
+      auto match = Lookup(directory, component);
+      kind = !match                             ? EntryKind::None
+             : match->kind == Kind::File        ? EntryKind::File
+             : match->kind == Kind::Directory   ? EntryKind::Directory
+                                                : EntryKind::Other;
+      if (match) spelling = match->name;
+      directory = kind == EntryKind::Directory ? Child(directory, match->name) : nullptr;
     }
     native = Join(native, spelling);
   }
   if (native.size() > 2 && native.starts_with("./")) native.erase(0, 2);
-  if (!pathText.empty() && IsPathSeparator(pathText.back()) && native.back() != '/') native += '/';
-  return native;
+  if (!pathText.empty() && IsPathSeparator(pathText.back())) {
+    // "name\" names a directory only.
+    if (kind != EntryKind::Directory) kind = EntryKind::None;
+    if (native.back() != '/') native += '/';
+  }
+  return {zelbrin::NativePath(std::move(native), pathText), kind};
 }
 
-bool FileExists(std::string_view pathText) {
-  return PathResolver().IsFile(pathText);
-}
-
-bool DirectoryExists(std::string_view pathText) {
-  return PathResolver().FindDirectory(pathText) != nullptr;
-}
-
-std::string NativePath(std::string_view pathText) {
-  return PathResolver().NativePath(pathText);
-}
+ResolvedPath ResolvePath(PathText text) { return PathResolver().Resolve(text); }
 
 }  // namespace zelbrin

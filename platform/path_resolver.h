@@ -7,10 +7,26 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/native_path.h"
+
 namespace zelbrin {
 
 /// True for the two bytes that separate path components: '\' and '/'.
 inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+/// What a path leads to.
+enum class EntryKind { None, File, Directory, Other };
+
+/// A path text resolved: the native path it leads to and what is there.
+struct ResolvedPath {
+  /// The components that exist as spelt on disk, the rest as typed, all
+  /// joined with '/': where to open what is there, or to create what is not.
+  NativePath path;
+  EntryKind kind = EntryKind::None;
+
+  bool IsFile() const { return kind == EntryKind::File; }
+  bool IsDirectory() const { return kind == EntryKind::Directory; }
+};
 
 /// Finds files the way the Windows file system that item tables are written
 /// for would, on a POSIX file system:
@@ -44,12 +60,14 @@ class PathResolver {
   PathResolver(const PathResolver&) = delete;
   PathResolver& operator=(const PathResolver&) = delete;
 
-  /// The directory named by `pathText`, or nullptr when there is none.
-  /// An empty text names the current directory.
-  Directory* FindDirectory(std::string_view pathText);
+  /// Resolves `text` to the native path it names and tells what is there:
+  /// a regular file, a directory, something else, or nothing (not an
+  /// error). An empty text names the current directory.
+  ResolvedPath Resolve(PathText text);
 
-  /// The directory named by `relativeText` below `base`, or nullptr.
-  Directory* FindDirectory(Directory* base, std::string_view relativeText);
+  /// The directory at `folder`, a native path resolved before, for the
+  /// lookups below it. Whether it exists shows at its listing.
+  Directory* DirectoryAt(const NativePath& folder);
 
   /// Reads the listing of `directory` now rather than at its first lookup.
   void List(Directory* directory);
@@ -75,16 +93,8 @@ class PathResolver {
   /// hash slot; stage 1, called some lookups later, the name the slot holds.
   void Prefetch(Directory* base, const PreparedName& name, int stage);
 
-  /// Whether a regular file exists at `pathText`.
-  bool IsFile(std::string_view pathText);
-
-  /// The native path that `pathText` names: the components that exist as
-  /// spelt on disk, the rest as typed, all joined with '/'. For opening or
-  /// creating a file; never fails.
-  std::string NativePath(std::string_view pathText);
-
   /// The native path of a directory handed out by this resolver.
-  static const std::string& NativePath(const Directory* directory);
+  static const std::string& NativeOf(const Directory* directory);
 
  private:
   enum class Kind : unsigned char;
@@ -103,13 +113,8 @@ class PathResolver {
   std::unordered_map<std::string, std::unique_ptr<Directory>> directories_;
 };
 
-/// Whether a regular file exists at `pathText` (see PathResolver).
-bool FileExists(std::string_view pathText);
-
-/// Whether a directory exists at `pathText` (see PathResolver).
-bool DirectoryExists(std::string_view pathText);
-
-/// The native path to open or create for `pathText` (see PathResolver::NativePath).
-std::string NativePath(std::string_view pathText);
+/// Resolves `text` with a resolver of its own (see PathResolver::Resolve):
+/// one resolution, for a path the program opens or creates once.
+ResolvedPath ResolvePath(PathText text);
 
 }  // namespace zelbrin

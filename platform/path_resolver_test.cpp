@@ -37,7 +37,7 @@ class PathResolverTest : public ::testing::TestWithParam<PathResolver::Strategy>
     items_ = dir_ / "items";
   }
 
-  bool IsFile(const std::string& text) { return PathResolver(GetParam()).IsFile(text); }
+  bool IsFile(const std::string& text) { return PathResolver(GetParam()).Resolve(text).IsFile(); }
 
   TempDir dir_;
   std::string items_;
@@ -67,24 +67,26 @@ TEST_P(PathResolverTest, RegularFilesOnlyWithCaseFallback) {
 
 TEST_P(PathResolverTest, ExactMatchWinsThenFirstVariantInByteOrder) {
   PathResolver resolver(GetParam());
-  EXPECT_EQ(resolver.NativePath(items_ + "\\twin.bmp"), items_ + "/twin.bmp");
-  EXPECT_EQ(resolver.NativePath(items_ + "\\Twin.BMP"), items_ + "/Twin.BMP");
+  auto native = [&](const std::string& text) { return resolver.Resolve(text).path.native(); };
+  EXPECT_EQ(native(items_ + "\\twin.bmp"), items_ + "/twin.bmp");
+  EXPECT_EQ(native(items_ + "\\Twin.BMP"), items_ + "/Twin.BMP");
   // "TWIN.bmp" < "Twin.BMP" < "twin.bmp" in byte order.
-  EXPECT_EQ(resolver.NativePath(items_ + "\\tWIN.bmp"), items_ + "/TWIN.bmp");
-  EXPECT_EQ(resolver.NativePath(items_ + "\\SUB\\new.cfg"), items_ + "/sub/new.cfg");
+  EXPECT_EQ(native(items_ + "\\tWIN.bmp"), items_ + "/TWIN.bmp");
+  EXPECT_EQ(native(items_ + "\\SUB\\new.cfg"), items_ + "/sub/new.cfg");
 }
 
 TEST_P(PathResolverTest, DirectoriesAndRelativeLookups) {
   PathResolver resolver(GetParam());
-  PathResolver::Directory* items = resolver.FindDirectory(items_ + "\\");
-  ASSERT_NE(items, nullptr);
-  EXPECT_EQ(PathResolver::NativePath(items), items_);
+  const ResolvedPath folder = resolver.Resolve(items_ + "\\");
+  ASSERT_TRUE(folder.IsDirectory());
+  PathResolver::Directory* items = resolver.DirectoryAt(folder.path);
+  EXPECT_EQ(PathResolver::NativeOf(items), items_);
   EXPECT_TRUE(resolver.IsFile(items, "Alpha.bmp"));
   EXPECT_TRUE(resolver.IsFile(items, "\\sub\\beta.bmp"));
   EXPECT_FALSE(resolver.IsFile(items, "sub"));
-  EXPECT_NE(resolver.FindDirectory(items_ + "\\SUB"), nullptr);
-  EXPECT_EQ(resolver.FindDirectory(items_ + "\\alpha.bmp"), nullptr);
-  EXPECT_EQ(resolver.FindDirectory(items_ + "\\none"), nullptr);
+  EXPECT_TRUE(resolver.Resolve(items_ + "\\SUB").IsDirectory());
+  EXPECT_FALSE(resolver.Resolve(items_ + "\\alpha.bmp").IsDirectory());
+  EXPECT_FALSE(resolver.Resolve(items_ + "\\none").IsDirectory());
 }
 
 TEST_P(PathResolverTest, SocketAndDeviceAreNotFiles) {
@@ -101,7 +103,7 @@ TEST_P(PathResolverTest, SocketAndDeviceAreNotFiles) {
 }
 
 TEST_P(PathResolverTest, LeadingSeparatorIsTheRoot) {
-  EXPECT_TRUE(PathResolver(GetParam()).FindDirectory("\\") != nullptr);
+  EXPECT_TRUE(PathResolver(GetParam()).Resolve("\\").IsDirectory());
   std::string absolute = items_;  // begins with '/'
   std::replace(absolute.begin(), absolute.end(), '/', '\\');
   EXPECT_TRUE(IsFile(absolute + "\\alpha.bmp"));
@@ -115,14 +117,20 @@ INSTANTIATE_TEST_SUITE_P(Strategies, PathResolverTest,
                                                                                   : "ListDirectory";
                          });
 
-TEST(PathResolver, FreeFunctions) {
+TEST(PathResolver, ResolvePathTellsWhatIsThere) {
   TempDir dir;
   dir.Write("A/b.txt", "x");
-  EXPECT_TRUE(FileExists(dir / "a\\B.TXT"));
-  EXPECT_FALSE(FileExists(dir / "a"));
-  EXPECT_TRUE(DirectoryExists(dir / "a"));
-  EXPECT_FALSE(DirectoryExists(dir / "a\\b.txt"));
-  EXPECT_EQ(NativePath(dir / "a\\B.TXT"), dir / "A/b.txt");
+  ASSERT_EQ(::mkfifo((dir / "A/pipe").c_str(), 0600), 0);
+  const ResolvedPath file = ResolvePath(dir / "a\\B.TXT");
+  EXPECT_EQ(file.kind, EntryKind::File);
+  EXPECT_EQ(file.path.native(), dir / "A/b.txt");
+  EXPECT_EQ(file.path.Shown(), dir / "a\\B.TXT");  // messages name the text as given
+  EXPECT_EQ(ResolvePath(dir / "a").kind, EntryKind::Directory);
+  EXPECT_EQ(ResolvePath(dir / "a\\pipe").kind, EntryKind::Other);
+  const ResolvedPath missing = ResolvePath(dir / "a\\new\\c.txt");
+  EXPECT_EQ(missing.kind, EntryKind::None);
+  EXPECT_EQ(missing.path.native(), dir / "A/new/c.txt");
+  EXPECT_EQ(ResolvePath(dir / "a\\b.txt\\").kind, EntryKind::None);
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "platform/atomic_file.h"
 #include "platform/executable_path.h"
@@ -15,6 +13,12 @@ namespace {
 
 constexpr std::string_view kEndMarker = "EOF!";
 constexpr uint32_t kFailedCreation = UINT32_MAX;
+
+// Creates the file where `resolved` leads when no file is there.
+EnsureResult EnsureFileAt(const ResolvedPath& resolved) {
+  if (resolved.IsFile()) return EnsureResult::Existed;
+  return CreateNewFile(resolved.path) == 0 ? EnsureResult::Created : EnsureResult::CannotCreate;
+}
 
 // A NUL ends a line for the key and for the value.
 std::string_view CutAtNul(std::string_view text) {
@@ -52,9 +56,10 @@ void ExtractSettingValue(std::string_view key, std::string_view scannedKey, std:
   value = position < line.size() ? line.substr(position) : std::string_view();
 }
 
-void ReadSetting(const std::string& fileName, std::string_view key, std::string& value) {
-  if (!FileExists(fileName)) return;
-  LineReader reader(fileName);
+void ReadSetting(PathText fileName, std::string_view key, std::string& value) {
+  ResolvedPath file = ResolvePath(fileName);
+  if (!file.IsFile()) return;
+  LineReader reader(std::move(file.path));
   std::string_view line;
   bool anyLineRead = false;
   while (reader.Next(line) && line != kEndMarker) {
@@ -70,28 +75,14 @@ void ReadSetting(const std::string& fileName, std::string_view key, std::string&
   if (anyLineRead) value.clear();
 }
 
-bool EnsureFileExists(const std::string& fileName, SettingsReporter& reporter) {
-  // What the report shows: all ones for a failed creation, 0 when a file
-  // that was there or was just made is gone again.
-  uint32_t handle = 0;
-  if (!FileExists(fileName)) {
-    const int fd =
-        ::open(NativePath(fileName).c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) {
-      handle = kFailedCreation;
-    } else {
-      ::close(fd);
-    }
-  }
-  if (FileExists(fileName)) return true;
-  reporter.ShowInfo("Info", "Error " + std::to_string(handle));
-  return false;
-}
+EnsureResult EnsureFileExists(PathText fileName) { return EnsureFileAt(ResolvePath(fileName)); }
 
-void WriteSettings(const std::string& path, const std::string& itemsFolder,
-                   const std::string& tableFile, SettingsReporter& reporter) {
-  if (!FileExists(path)) EnsureFileExists(path, reporter);
-  if (!FileExists(path)) return;
+std::string CannotCreateReport() { return "Error " + std::to_string(kFailedCreation); }
+
+EnsureResult WriteSettings(PathText path, const std::string& itemsFolder, const std::string& tableFile) {
+  const ResolvedPath file = ResolvePath(path);
+  const EnsureResult result = EnsureFileAt(file);
+  if (result == EnsureResult::CannotCreate) return result;
   const std::string itemsLine = std::string(ItemsDirectoryKey) + "=" + itemsFolder;
   const std::string tableLine = std::string(TableDirectoryKey) + "=" + tableFile;
   const std::array<std::string_view, 6> lines = {
@@ -102,7 +93,8 @@ void WriteSettings(const std::string& path, const std::string& itemsFolder,
       itemsLine,
       tableLine,
   };
-  ReplaceFileWithLines(NativePath(path), lines);
+  ReplaceFileWithLines(file.path, lines);
+  return result;
 }
 
 std::string SettingsPath() {

@@ -4,16 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace zelbrin {
+#include "platform/native_path.h"
 
-/// Where the settings code shows its one report. The GUI shows a message box;
-/// the command line writes the text to stderr.
-class SettingsReporter {
- public:
-  virtual ~SettingsReporter() = default;
-  /// An information message: caption "Info", text e.g. "Error 4294967295".
-  virtual void ShowInfo(const std::string& caption, const std::string& text) = 0;
-};
+namespace zelbrin {
 
 /// The settings file's keys.
 inline constexpr std::string_view ItemsDirectoryKey = "ItemsDirectory";
@@ -29,7 +22,7 @@ inline constexpr std::string_view SettingsFileName = "Settings.cfg";
 /// '=', verbatim, up to a NUL. Leaves `value` untouched when no file exists
 /// there, the file has no lines, or its first line is "EOF!". Throws IoError
 /// when an existing file cannot be opened or read.
-void ReadSetting(const std::string& fileName, std::string_view key, std::string& value);
+void ReadSetting(PathText fileName, std::string_view key, std::string& value);
 
 /// The value step of ReadSetting for one line: when `scannedKey` equals `key`,
 /// sets `value` to the text of `line` after the '=' at `position` (counted
@@ -38,20 +31,30 @@ void ReadSetting(const std::string& fileName, std::string_view key, std::string&
 void ExtractSettingValue(std::string_view key, std::string_view scannedKey, std::string_view line,
                          size_t position, std::string& value);
 
+/// What EnsureFileExists found or did.
+enum class EnsureResult {
+  Existed,       ///< a file was there
+  Created,       ///< none was; an empty one is now
+  CannotCreate,  ///< none was, and none could be made: nothing changed
+};
+
 /// Makes sure a file exists at `fileName`, creating it empty when missing
 /// (create-new: an entry of that name, such as a directory, is never
-/// replaced). When none exists afterwards, reports "Error 4294967295" (the
-/// creation failed) or "Error 0" (the file vanished) under "Info" and
-/// returns false.
-bool EnsureFileExists(const std::string& fileName, SettingsReporter& reporter);
+/// replaced), and says what happened.
+EnsureResult EnsureFileExists(PathText fileName);
+
+/// The report of a settings file that could not be created, under the
+/// caption SettingsInfoCaption: "Error 4294967295", the all-ones handle of
+/// a failed creation.
+std::string CannotCreateReport();
+inline constexpr std::string_view SettingsInfoCaption = "Info";
 
 /// Writes the settings file at `path` with the two paths: six lines, each
-/// ended by CR LF, values verbatim. Creates the file first when missing; when
-/// that fails, the report of EnsureFileExists is all that happens. The file
-/// is replaced whole through a temporary file, so a failed save leaves the
-/// old settings as they were. Throws IoError when writing fails.
-void WriteSettings(const std::string& path, const std::string& itemsFolder,
-                   const std::string& tableFile, SettingsReporter& reporter);
+/// ended by CR LF, values verbatim. Creates the file first when missing, and
+/// returns what that did; on CannotCreate nothing is written. The file is
+/// replaced whole through a temporary file, so a failed save leaves the old
+/// settings as they were. Throws IoError when writing fails.
+EnsureResult WriteSettings(PathText path, const std::string& itemsFolder, const std::string& tableFile);
 
 /// The settings file beside the running executable: its folder, '/' and
 /// SettingsFileName. Throws IoError when the folder cannot be found.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/io_error.h"
+#include "tests/settings_bytes.h"
 #include "tests/temp_dir.h"
 
 namespace zelbrin {
@@ -24,15 +25,20 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::EntryNames;
 using test_support::ReadFileBytes;
+using test_support::SettingsFileBytes;
 using namespace std::string_literals;
 
 constexpr char kUntouched[] = "untouched";
 const std::string kFailedCreationReport = "Info: Error 4294967295";
 
-class RecordingReporter : public SettingsReporter {
+// Keeps the report a front end shows for each outcome of the settings code.
+class RecordingReporter {
  public:
-  void ShowInfo(const std::string& caption, const std::string& text) override {
-    reports.push_back(caption + ": " + text);
+  EnsureResult operator()(EnsureResult result) {
+    if (result == EnsureResult::CannotCreate) {
+      reports.push_back(std::string(SettingsInfoCaption) + ": " + CannotCreateReport());
+    }
+    return result;
   }
   std::vector<std::string> reports;
 };
@@ -96,29 +102,27 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"LfAndNoFinalLineEnd", "//x\nItemsDirectory=a\\b", kItems, "a\\b"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-const std::string kHeader = "//Zelbrin v1.00+ Configuration File\r\n \r\n//[ S E T T I N G S ]\r\n \r\n";
-
 TEST_F(SettingsFileTest, WriterWritesExactlySixCrLfLinesAndReplacesTheFileWhole) {
-  WriteSettings(path_, "C:\\a=b", "", reporter_);
-  EXPECT_EQ(ReadFileBytes(path_), kHeader + "ItemsDirectory=C:\\a=b\r\nTableDirectory=\r\n");
+  reporter_(WriteSettings(path_, "C:\\a=b", ""));
+  EXPECT_EQ(ReadFileBytes(path_), SettingsFileBytes("C:\\a=b", ""));
 
-  WriteSettings(path_, "i", "t", reporter_);
-  EXPECT_EQ(ReadFileBytes(path_), kHeader + "ItemsDirectory=i\r\nTableDirectory=t\r\n");
+  reporter_(WriteSettings(path_, "i", "t"));
+  EXPECT_EQ(ReadFileBytes(path_), SettingsFileBytes("i", "t"));
   EXPECT_EQ(EntryNames(folder_.path()), std::set<std::string>{"Settings.cfg"});
   EXPECT_TRUE(reporter_.reports.empty());
 }
 
 TEST_F(SettingsFileTest, WriterUsesAFileWhoseNameDiffersOnlyInCase) {
   const std::string lowerCase = folder_.Write("settings.cfg", "old");
-  WriteSettings(path_, "i", "t", reporter_);
-  EXPECT_EQ(ReadFileBytes(lowerCase), kHeader + "ItemsDirectory=i\r\nTableDirectory=t\r\n");
+  reporter_(WriteSettings(path_, "i", "t"));
+  EXPECT_EQ(ReadFileBytes(lowerCase), SettingsFileBytes("i", "t"));
   EXPECT_EQ(EntryNames(folder_.path()), std::set<std::string>{"settings.cfg"});
 }
 
 class RoundTripTest : public SettingsFileTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(RoundTripTest, ReadsBackWhatWasWritten) {
-  WriteSettings(path_, GetParam(), "table:" + GetParam(), reporter_);
+  reporter_(WriteSettings(path_, GetParam(), "table:" + GetParam()));
   std::string items = kUntouched;
   std::string table = kUntouched;
   ReadSetting(path_, ItemsDirectoryKey, items);
@@ -148,8 +152,8 @@ TEST_P(UnwritableTest, ReportsTheFailedCreationAndWritesNothing) {
   const std::string path = folder_ / GetParam().prepare(folder_.path());
   const std::set<std::string> before = EntryNames(folder_.path());
 
-  EXPECT_FALSE(EnsureFileExists(path, reporter_));
-  WriteSettings(path, "i", "t", reporter_);
+  EXPECT_EQ(reporter_(EnsureFileExists(path)), EnsureResult::CannotCreate);
+  reporter_(WriteSettings(path, "i", "t"));
 
   EXPECT_EQ(reporter_.reports,
             std::vector<std::string>({kFailedCreationReport, kFailedCreationReport}));
@@ -187,12 +191,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsFileTest, EnsureFileExistsCreatesAMissingFileEmptyAndKeepsAnExistingOne) {
-  EXPECT_TRUE(EnsureFileExists(path_, reporter_));
+  EXPECT_EQ(reporter_(EnsureFileExists(path_)), EnsureResult::Created);
   EXPECT_TRUE(fs::is_regular_file(path_));
   EXPECT_EQ(ReadFileBytes(path_), "");
 
   const std::string existing = folder_.Write("Other.cfg", "kept");
-  EXPECT_TRUE(EnsureFileExists(existing, reporter_));
+  EXPECT_EQ(reporter_(EnsureFileExists(existing)), EnsureResult::Existed);
   EXPECT_EQ(ReadFileBytes(existing), "kept");
   EXPECT_TRUE(reporter_.reports.empty());
 }
@@ -221,12 +225,12 @@ class FileSizeLimit {
 };
 
 TEST_F(SettingsFileTest, FailedSaveKeepsTheOldSettings) {
-  WriteSettings(path_, "old items", "old table", reporter_);
+  reporter_(WriteSettings(path_, "old items", "old table"));
   const std::string old = ReadFileBytes(path_);
   try {
     FileSizeLimit limit(old.size());
     ASSERT_TRUE(limit.active());
-    WriteSettings(path_, "new and longer items", "new and longer table", reporter_);
+    reporter_(WriteSettings(path_, "new and longer items", "new and longer table"));
     FAIL() << "no IoError";
   } catch (const IoError& error) {
     EXPECT_EQ(std::string(error.what()), "cannot write " + path_ + ": File too large");

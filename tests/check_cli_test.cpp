@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/run_process.h"
+#include "tests/settings_bytes.h"
 #include "tests/temp_dir.h"
 
 namespace zelbrin {
@@ -157,8 +158,7 @@ TEST_F(CheckCli, SaveWritesTheSettingsThenChecks) {
   std::string settings = dir_ / "my.cfg";
   ProcessResult result = Check({"--items", items_, "--table", table, "--settings", settings, "--save"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(test_support::ReadFileBytes(settings), "//Zelbrin v1.00+ Configuration File\r\n \r\n//[ S E T T I N G S ]\r\n \r\n"
-                   "ItemsDirectory=" + items_ + "\r\nTableDirectory=" + table + "\r\n");
+  EXPECT_EQ(test_support::ReadFileBytes(settings), test_support::SettingsFileBytes(items_, table));
   result = Check({"--settings", settings});
   EXPECT_EQ(result.exitCode, 0) << result.err;
 

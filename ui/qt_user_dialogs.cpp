@@ -53,8 +53,8 @@ void QtUserDialogs::ShowException(QWidget* owner, const QString& caption, const 
 
 void QtUserDialogs::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
 
-void QtUserDialogs::ShowInfo(const std::string& caption, const std::string& text) {
-  QMessageBox::information(nullptr, DisplayText(caption), DisplayText(text), QMessageBox::Ok);
+void QtUserDialogs::ShowInfo(const QString& caption, const QString& text) {
+  QMessageBox::information(nullptr, caption, text, QMessageBox::Ok);
 }
 
 }  // namespace zelbrin

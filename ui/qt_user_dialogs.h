@@ -12,7 +12,7 @@ class QtUserDialogs : public UserDialogs {
   void ShowErrorDialog(QWidget* owner, const QString& text) override;
   void ShowException(QWidget* owner, const QString& caption, const QString& text) override;
   void OpenUrl(const QUrl& url) override;
-  void ShowInfo(const std::string& caption, const std::string& text) override;
+  void ShowInfo(const QString& caption, const QString& text) override;
 };
 
 }  // namespace zelbrin

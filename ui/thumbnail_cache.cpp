@@ -3,8 +3,6 @@
 #include <QFile>
 #include <QImageReader>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include <memory>
 
 #include "platform/path_resolver.h"
+#include "platform/readable_file.h"
 #include "ui/display_text.h"
 
 namespace zelbrin {
@@ -78,37 +77,26 @@ bool KnownInfoHeader(const QByteArray& header) {
   }
 }
 
-FileStamp StampOf(const struct stat& status) {
-  return {status.st_size, int64_t(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec,
-          status.st_dev, status.st_ino, 0};
-}
-
-FileStamp StampOf(const std::string& nativePath) {
-  struct stat status {};
-  if (::stat(nativePath.c_str(), &status) != 0) return {0, 0, 0, 0, errno};
-  return StampOf(status);
-}
-
 }  // namespace
 
 ThumbnailCache::ThumbnailCache() : entries_(MaxCostKiB) {}
 
 const Thumbnail& ThumbnailCache::Get(const std::string& pathText) {
   if (Entry* entry = entries_.object(QByteArray::fromStdString(pathText))) return entry->thumbnail;
-  return Load(pathText, NativePath(pathText)).thumbnail;
+  return Load(pathText, ResolvePath(pathText).path).thumbnail;
 }
 
 bool ThumbnailCache::Refresh(const std::string& pathText) {
   Entry* entry = entries_.object(QByteArray::fromStdString(pathText));
   if (entry == nullptr) {
-    Load(pathText, NativePath(pathText));
+    Load(pathText, ResolvePath(pathText).path);
     return true;
   }
-  std::string nativePath = entry->nativePath;
+  NativePath nativePath = entry->nativePath;
   FileStamp now = StampOf(nativePath);
   // Gone, or now spelt in another case: look the path text up again.
-  if (now.Error != 0) {
-    nativePath = NativePath(pathText);
+  if (now.error != 0) {
+    nativePath = ResolvePath(pathText).path;
     now = StampOf(nativePath);
   }
   if (now == entry->stamp && nativePath == entry->nativePath) return false;
@@ -118,29 +106,20 @@ bool ThumbnailCache::Refresh(const std::string& pathText) {
 
 void ThumbnailCache::Clear() { entries_.clear(); }
 
-ThumbnailCache::Entry& ThumbnailCache::Load(const std::string& pathText, std::string nativePath) {
+ThumbnailCache::Entry& ThumbnailCache::Load(const std::string& pathText, NativePath nativePath) {
   auto entry = std::make_unique<Entry>();
   entry->nativePath = std::move(nativePath);
   Thumbnail& thumbnail = entry->thumbnail;
-  // Non-blocking, so that a FIFO put in a bitmap's place cannot hang the painter.
-  const int fd = ::open(entry->nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  struct stat status {};
-  if (fd < 0 || ::fstat(fd, &status) != 0) {
-    // A missing file keeps its error as its stamp, so that it is not loaded
-    // again on every tick while it stays missing.
-    entry->stamp.Error = errno;
-    if (fd >= 0) ::close(fd);
-    thumbnail.Error = SystemReason(entry->stamp.Error);
-  } else {
-    entry->stamp = StampOf(status);
-    if (!S_ISREG(status.st_mode)) {
-      ::close(fd);
-      thumbnail.Error = QStringLiteral("not a regular file");
-    } else if (status.st_size == 0) {
-      ::close(fd);  // an empty file is an empty picture: nothing to draw, nothing wrong
-    } else {
-      Decode(fd, thumbnail);
-    }
+  ReadableFile file(entry->nativePath);
+  // A missing file keeps its error as its stamp, so that it is not loaded
+  // again on every tick while it stays missing.
+  entry->stamp = file.Stamp();
+  if (file.Refused()) {
+    thumbnail.Error = QStringLiteral("not a regular file");
+  } else if (file.Error() != 0) {
+    thumbnail.Error = SystemReason(file.Error());
+  } else if (file.Stamp().size > 0) {  // an empty file is an empty picture: nothing to draw, nothing wrong
+    Decode(file.Release(), thumbnail);
   }
   if (thumbnail.Broken()) thumbnail.Error = DisplayText(pathText) + QStringLiteral(": ") + thumbnail.Error;
   const qsizetype cost = thumbnail.Image.sizeInBytes() / 1024 + 1;

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/native_path.h"
+#include "platform/readable_file.h"
+
 namespace zelbrin {
 
 /// What the painter has of one bitmap file: its picture, or why there is none.
@@ -16,18 +19,6 @@ struct Thumbnail {
   QString Error;  ///< the reason a file does not load; empty when it loads
 
   bool Broken() const { return !Error.isEmpty(); }
-};
-
-/// What tells one state of a file from another: its size, modification
-/// time and identity, or the error that looking it up gave.
-struct FileStamp {
-  int64_t Size = 0;
-  int64_t ModifiedNs = 0;
-  uint64_t Device = 0;
-  uint64_t Inode = 0;
-  int Error = 0;  ///< errno of a failed lookup; 0 when the file was found
-
-  friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
 /// Loads sprite bitmaps and keeps them, keyed by their path text, for the
@@ -41,8 +32,8 @@ class ThumbnailCache {
 
   ThumbnailCache();
 
-  /// The thumbnail of the bitmap at `pathText` (see PathResolver), loaded on
-  /// first use. Valid until the next call that loads.
+  /// The thumbnail of the bitmap at `pathText`, resolved and loaded on first
+  /// use. Valid until the next call that loads.
   const Thumbnail& Get(const std::string& pathText);
 
   /// Compares the file at `pathText` (size, modification time, identity)
@@ -60,10 +51,10 @@ class ThumbnailCache {
   struct Entry {
     Thumbnail thumbnail;
     FileStamp stamp;
-    std::string nativePath;
+    NativePath nativePath;
   };
 
-  Entry& Load(const std::string& pathText, std::string nativePath);
+  Entry& Load(const std::string& pathText, NativePath nativePath);
   // Decodes the bitmap open at `fd` into `thumbnail`.
   void Decode(int fd, Thumbnail& thumbnail);
 

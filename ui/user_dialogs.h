@@ -5,8 +5,6 @@
 
 #include <optional>
 
-#include "settings/settings_file.h"
-
 class QWidget;
 
 namespace zelbrin {
@@ -20,9 +18,10 @@ struct OpenFileDialogState {
 
 /// Every dialog, message box and shell request of the windows. The windows are
 /// handed one, so that tests run every handler without a modal dialog.
-/// SettingsReporter::ShowInfo is the "Info" box of the settings file.
-class UserDialogs : public SettingsReporter {
+class UserDialogs {
  public:
+  virtual ~UserDialogs() = default;
+
   /// Lets the user pick an existing folder, starting at `start`. Returns its
   /// full path without a trailing separator (except the root), or nothing
   /// when the user cancels.
@@ -38,6 +37,10 @@ class UserDialogs : public SettingsReporter {
   /// The standard report of an error that escaped a handler: an error icon,
   /// `caption` (the application's title) and the error's text.
   virtual void ShowException(QWidget* owner, const QString& caption, const QString& text) = 0;
+
+  /// An information box owned by the application: `text`, `caption`, an
+  /// information icon and a single OK button.
+  virtual void ShowInfo(const QString& caption, const QString& text) = 0;
 
   /// Hands `url` to the desktop (mail client, browser); the result is ignored.
   virtual void OpenUrl(const QUrl& url) = 0;

@@ -11,8 +11,9 @@
 
 #include <algorithm>
 
-#include "core/item_table.h"
+#include "core/search_pipeline.h"
 #include "platform/path_resolver.h"
+#include "settings/settings_file.h"
 #include "ui/about.h"
 #include "ui/display_text.h"
 #include "ui/link_label.h"
@@ -178,8 +179,11 @@ void TFmZelbrin::LoadSettings(const std::string& path) {
 }
 
 void TFmZelbrin::SaveSettings(const std::string& path) {
-  WriteSettings(path, TextBytes(EdtItemsDir, itemsDirBytes_),
-                TextBytes(EdtTableDir, tableDirBytes_), dialogs_);
+  const EnsureResult saved = WriteSettings(path, TextBytes(EdtItemsDir, itemsDirBytes_),
+                                           TextBytes(EdtTableDir, tableDirBytes_));
+  if (saved == EnsureResult::CannotCreate) {
+    dialogs_.ShowInfo(DisplayText(SettingsInfoCaption), DisplayText(CannotCreateReport()));
+  }
 }
 
 void TFmZelbrin::showEvent(QShowEvent* event) {
@@ -206,7 +210,7 @@ void TFmZelbrin::BtnOpenItemsClick() {
     const std::string boxPath = TextBytes(EdtItemsDir, itemsDirBytes_);
     const std::string workPath = boxPath.empty() ? std::string(RootPath) : boxPath;
     const std::optional<QString> chosen =
-        dialogs_.SelectDirectory(this, QFile::decodeName(NativePath(workPath).c_str()));
+        dialogs_.SelectDirectory(this, QFile::decodeName(ResolvePath(workPath).path.c_str()));
     if (!chosen) return;
     SetBoxText(EdtItemsDir, itemsDirBytes_, PathBytes(*chosen));
     ChangeStatus(QStringLiteral("ready"));
@@ -217,11 +221,11 @@ void TFmZelbrin::BtnOpenTableClick() {
   Guarded([this] {
     ChangeStatus(QStringLiteral("loading.."));
     const std::string current = TextBytes(EdtTableDir, tableDirBytes_);
-    if (!current.empty()) ODirectory.InitialDir = QFile::decodeName(NativePath(current).c_str());
+    if (!current.empty()) ODirectory.InitialDir = QFile::decodeName(ResolvePath(current).path.c_str());
     const std::optional<QString> chosen = dialogs_.RunOpenFile(this, ODirectory);
     if (!chosen) return;
     std::string workPath = PathBytes(*chosen);
-    if (FileExists(workPath)) {
+    if (ResolvePath(workPath).IsFile()) {
       SetBoxText(EdtTableDir, tableDirBytes_, std::move(workPath));
       ChangeStatus(QStringLiteral("ready"));
     } else {
@@ -234,14 +238,13 @@ void TFmZelbrin::BtnOpenTableClick() {
 void TFmZelbrin::BtnSearchClick() {
   Guarded([this] {
     ChangeStatus(QStringLiteral("processing.."));
-    const std::string tablePath = TextBytes(EdtTableDir, tableDirBytes_);
-    if (FileExists(tablePath)) {
-      // The table is read aside: a table that fails to open or read leaves
+    const SearchPlan plan =
+        PlanSearch(TextBytes(EdtTableDir, tableDirBytes_), TextBytes(EdtItemsDir, itemsDirBytes_));
+    // A missing items folder still lists every entry, each one missing.
+    if (plan.outcome != SearchOutcome::TableNotFound) {
+      // The search is built aside: a table that fails to open or read leaves
       // the last search on screen as it was.
-      ItemTable table;
-      ReadItemTable(tablePath, table);
-      ChangeStatus(QStringLiteral("printing.."));
-      model_->SetSearch(LookUpSprites(std::move(table), TextBytes(EdtItemsDir, itemsDirBytes_)));
+      model_->SetSearch(RunSearch(plan, [this] { ChangeStatus(QStringLiteral("printing..")); }));
     }
     ChangeStatus(QStringLiteral("ready"));
   });

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ui/sprite_table_model.h"
+#include "settings/settings_file.h"
 #include "ui/user_dialogs.h"
 
 class QLabel;

@@ -294,7 +294,7 @@ class MainWindowTest : public QObject, protected WindowFixture {
     Search(Path("item"), Path("table/t.txt"));
     QString expected;
     if (inChooser) {
-      dialogs_->beforeAnswer = [] { throw IoError("cannot read", "/x/t.txt", EIO); };
+      dialogs_->beforeAnswer = [] { throw IoError("cannot read", NativePath("/x/t.txt"), EIO); };
       expected = QStringLiteral("cannot read /x/t.txt: Input/output error");
       QTest::mouseClick(window.BtnOpenItems, Qt::LeftButton);
     } else {

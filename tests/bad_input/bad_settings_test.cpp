@@ -14,6 +14,7 @@
 
 #include "settings/settings_file.h"
 #include "tests/bad_input/bad_input.h"
+#include "tests/settings_bytes.h"
 #include "tests/temp_dir.h"
 
 namespace zelbrin::test_support {
@@ -22,17 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kUntouched[] = "untouched";
-const std::string kOldSettings =
-    "//Zelbrin v1.00+ Configuration File\r\n \r\n//[ S E T T I N G S ]\r\n \r\n"
-    "ItemsDirectory=C:\\old\\item\r\nTableDirectory=C:\\old\\table.txt\r\n";
-
-class ReportTaker : public SettingsReporter {
- public:
-  void ShowInfo(const std::string& caption, const std::string& text) override {
-    report += caption + ": " + text;
-  }
-  std::string report;
-};
+const std::string kOldSettings = SettingsFileBytes("C:\\old\\item", "C:\\old\\table.txt");
 
 std::string ReadOutcome(const std::string& path) {
   std::string value = kUntouched;
@@ -41,9 +32,10 @@ std::string ReadOutcome(const std::string& path) {
 }
 
 std::string SaveOutcome(const std::string& path) {
-  ReportTaker reporter;
-  WriteSettings(path, "C:\\new\\item", "C:\\new\\table.txt", reporter);
-  return reporter.report.empty() ? "saved" : "report " + reporter.report;
+  if (WriteSettings(path, "C:\\new\\item", "C:\\new\\table.txt") == EnsureResult::CannotCreate) {
+    return "report " + std::string(SettingsInfoCaption) + ": " + CannotCreateReport();
+  }
+  return "saved";
 }
 
 // What zelbrin-check prints on stderr, and its exit code 2: the check cannot run.

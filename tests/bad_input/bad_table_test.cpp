@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/item_table.h"
+#include "platform/path_resolver.h"
 #include "tests/bad_input/bad_input.h"
 #include "tests/fuzz/input_checks.h"
 #include "tests/temp_dir.h"
@@ -32,7 +33,7 @@ const std::string kCsvHeader = "number,id,sprite,status,path\n";
 // line, or what broke one of the reader's promises.
 std::string ReadOutcome(const std::string& path) {
   ItemTable table;
-  ReadItemTable(path, table);
+  ReadItemTable(ResolvePath(path).path, table);  // the path text, resolved as the program does
   if (std::string fault = ItemTableFault(table); !fault.empty()) return "fault: " + fault;
   std::string entries;
   for (size_t i = 0; i < table.IdList.size(); ++i) {

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "settings/settings_file.h"
+#include "tests/settings_bytes.h"
 #include "tests/temp_dir.h"
 
 namespace zelbrin::test_support {
@@ -37,9 +38,7 @@ constexpr Values kSets[2] = {
 };
 
 std::string SixLines(const Values& values) {
-  return "//Zelbrin v1.00+ Configuration File\r\n \r\n//[ S E T T I N G S ]\r\n \r\n"
-         "ItemsDirectory=" + std::string(values.items) + "\r\n" +
-         "TableDirectory=" + std::string(values.table) + "\r\n";
+  return SettingsFileBytes(values.items, values.table);
 }
 
 // Whether `name` is that of a temporary file of a save of Settings.cfg:
@@ -55,17 +54,11 @@ bool IsTemporaryName(std::string_view name) {
   return dash != std::string_view::npos && digits(name.substr(0, dash)) && digits(name.substr(dash + 1));
 }
 
-class SilentReporter : public SettingsReporter {
- public:
-  void ShowInfo(const std::string&, const std::string&) override {}
-};
-
 // Saves one set after the other until it is killed.
 [[noreturn]] void SaveForever(const std::string& path, int first) {
-  SilentReporter reporter;
   for (int k = first;; k ^= 1) {
     try {
-      WriteSettings(path, kSets[k].items, kSets[k].table, reporter);
+      WriteSettings(path, kSets[k].items, kSets[k].table);
     } catch (...) {
       ::_exit(3);
     }
@@ -76,8 +69,7 @@ TEST(KilledSave, SettingsCfgIsAlwaysTheOldOrTheNewSixLines) {
   TempDir dir;
   const std::string path = dir / "Settings.cfg";
   const std::string sets[2] = {SixLines(kSets[0]), SixLines(kSets[1])};
-  SilentReporter reporter;
-  WriteSettings(path, kSets[0].items, kSets[0].table, reporter);
+  WriteSettings(path, kSets[0].items, kSets[0].table);
   ASSERT_EQ(ReadFileBytes(path), sets[0]);
 
   const unsigned seed = std::random_device{}();
@@ -124,7 +116,7 @@ TEST(KilledSave, SettingsCfgIsAlwaysTheOldOrTheNewSixLines) {
             << leftovers << " temporary files left behind (seed " << seed << ")\n";
 
   // The next save still works and leaves the other set.
-  WriteSettings(path, kSets[1].items, kSets[1].table, reporter);
+  WriteSettings(path, kSets[1].items, kSets[1].table);
   EXPECT_EQ(ReadFileBytes(path), sets[1]);
 }
 

@@ -5,6 +5,7 @@
 
 #include "settings/settings_file.h"
 #include "tests/fuzz/memory_file.h"
+#include "tests/settings_bytes.h"
 #include "tests/temp_dir.h"
 
 namespace zelbrin::test_support {
@@ -42,7 +43,7 @@ std::string FieldFault(std::string_view field, bool isId) {
 std::string ReadTable(std::string_view bytes, ItemTable& table) {
   try {
     MemoryFile file(bytes);
-    ReadItemTable(file.path(), table);
+    ReadItemTable(NativePath(file.path()), table);
   } catch (const std::exception& error) {
     return std::string("ReadItemTable threw: ") + error.what();
   }
@@ -58,14 +59,6 @@ std::string WithCrAfterEveryByteButLf(std::string_view bytes) {
   }
   return text;
 }
-
-class FailingReporter : public SettingsReporter {
- public:
-  void ShowInfo(const std::string& caption, const std::string& text) override {
-    report = caption + ": " + text;
-  }
-  std::string report;
-};
 
 // Where two tables differ, or the empty text when they are the same.
 std::string TableDifference(const ItemTable& expected, const ItemTable& actual) {
@@ -151,13 +144,10 @@ std::string CheckSettingsBytes(std::string_view bytes, const std::string& scratc
       }
     }
     const std::string path = scratchFolder + "/Settings.cfg";
-    FailingReporter reporter;
-    WriteSettings(path, values[0], values[1], reporter);
-    if (!reporter.report.empty()) return "WriteSettings reported " + reporter.report;
-    const std::string expected = "//Zelbrin v1.00+ Configuration File\r\n \r\n//[ S E T T I N G S ]\r\n \r\n" +
-                                 std::string(ItemsDirectoryKey) + "=" + values[0] + "\r\n" +
-                                 std::string(TableDirectoryKey) + "=" + values[1] + "\r\n";
-    if (ReadFileBytes(path) != expected) {
+    if (WriteSettings(path, values[0], values[1]) == EnsureResult::CannotCreate) {
+      return "WriteSettings could not create " + path;
+    }
+    if (ReadFileBytes(path) != SettingsFileBytes(values[0], values[1])) {
       return "WriteSettings wrote " + Shown(ReadFileBytes(path)) + ", not the six lines";
     }
     const std::string_view keys[2] = {ItemsDirectoryKey, TableDirectoryKey};

@@ -45,9 +45,7 @@ class FakeUserDialogs : public UserDialogs {
     exceptions.push_back({caption, text});
   }
   void OpenUrl(const QUrl& url) override { urls << url; }
-  void ShowInfo(const std::string& caption, const std::string& text) override {
-    infos.push_back({DisplayText(caption), DisplayText(text)});
-  }
+  void ShowInfo(const QString& caption, const QString& text) override { infos.push_back({caption, text}); }
 };
 
 }  // namespace zelbrin

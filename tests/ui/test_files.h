@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "tests/settings_bytes.h"
+
 namespace zelbrin {
 
 /// Writes `bytes` to the file at `path`, making its folder; false on failure.
@@ -25,8 +27,8 @@ inline QByteArray ReadBytes(const QString& path) {
 
 /// The settings file as the program writes it.
 inline QByteArray SettingsFileBytes(const QByteArray& items, const QByteArray& table) {
-  return "//Zelbrin v1.00+ Configuration File\r\n \r\n//[ S E T T I N G S ]\r\n \r\n"
-         "ItemsDirectory=" + items + "\r\nTableDirectory=" + table + "\r\n";
+  return QByteArray::fromStdString(
+      test_support::SettingsFileBytes(items.toStdString(), table.toStdString()));
 }
 
 inline std::string Bytes(const QString& path) { return QFile::encodeName(path).toStdString(); }

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/sprite_lookup.h"
+#include "platform/native_path.h"
+
+namespace zelbrin {
+
+/// Whether a search can run, found before anything is read.
+enum class SearchOutcome {
+  Ready,               ///< the table file and the items folder are there
+  TableNotFound,       ///< no regular file at the table path
+  ItemsFolderNotFound, ///< the table is there, but no directory at the items path
+};
+
+/// The two paths of a search, each resolved once.
+struct SearchPlan {
+  SearchOutcome outcome = SearchOutcome::TableNotFound;
+  NativePath table;                       ///< the table file, unless TableNotFound
+  std::string itemsFolderText;            ///< as given: every sprite path starts with it
+  std::optional<NativePath> itemsFolder;  ///< the folder, when Ready
+};
+
+/// Resolves the table file and, when it is there, the items folder. The
+/// front ends turn the outcome into their own messages.
+SearchPlan PlanSearch(PathText tableFile, PathText itemsFolder);
+
+/// Runs a search whose table was found: lists the items folder on a second
+/// thread while this one reads the table, then looks every sprite up. When
+/// the items folder was not found, every entry is missing. `tableRead` runs
+/// on this thread once the table is read, before the lookups. Throws
+/// IoError when the table cannot be opened or read.
+SpriteSearch RunSearch(const SearchPlan& plan, const std::function<void()>& tableRead = {});
+
+}  // namespace zelbrin

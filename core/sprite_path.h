@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace zelbrin {
+
+/// How a sprite's file and path are spelt: the file is the sprite name
+/// followed by ".bmp"; its path is the items-folder text, '\' and the file,
+/// joined as plain text (a folder ending in '\' gives two in a row, an empty
+/// folder a path that starts at the root). Nothing is normalised.
+inline constexpr std::string_view SpriteExtension = ".bmp";
+inline constexpr std::string_view SpritePathSeparator = "\\";
+
+/// The pieces of a sprite's file name, in order: for writers that copy them
+/// out without building the text.
+inline std::array<std::string_view, 2> SpriteFilePieces(std::string_view spriteName) {
+  return {spriteName, SpriteExtension};
+}
+
+/// The pieces of a sprite's full path text, in order.
+inline std::array<std::string_view, 4> SpritePathPieces(std::string_view itemsFolder,
+                                                        std::string_view spriteName) {
+  return {itemsFolder, SpritePathSeparator, spriteName, SpriteExtension};
+}
+
+/// Sets `file` to the file name of a sprite, reusing its storage.
+inline void AssignSpriteFileName(std::string& file, std::string_view spriteName) {
+  file.assign(spriteName).append(SpriteExtension);
+}
+
+/// The file name of a sprite: its name followed by ".bmp".
+std::string SpriteFileName(std::string_view spriteName);
+
+/// The full path text of a sprite file: the folder text, '\', and the file.
+std::string JoinSpritePath(std::string_view itemsFolder, std::string_view spriteFile);
+
+/// The full path text of the sprite named `spriteName` in `itemsFolder`.
+std::string SpritePathText(std::string_view itemsFolder, std::string_view spriteName);
+
+}  // namespace zelbrin

@@ -1,0 +1,57 @@
+#include "platform/readable_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
+namespace zelbrin {
+namespace {
+
+FileStamp StampOf(const struct stat& status) {
+  return {status.st_size, int64_t(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec,
+          status.st_dev, status.st_ino, 0};
+}
+
+}  // namespace
+
+FileStamp StampOf(const NativePath& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return {0, 0, 0, 0, errno};
+  return StampOf(status);
+}
+
+ReadableFile::ReadableFile(const NativePath& path, Accept accept) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd_ < 0) {
+    error_ = errno;
+    stamp_.error = error_;
+    return;
+  }
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0) {
+    error_ = errno;
+    stamp_.error = error_;
+  } else {
+    stamp_ = StampOf(status);
+    const bool accepted = S_ISREG(status.st_mode) ||
+                          (accept == Accept::RegularFileOrDirectory && S_ISDIR(status.st_mode));
+    if (!accepted) {
+      error_ = EINVAL;
+      refused_ = true;
+    } else if (!S_ISREG(status.st_mode)) {
+      stamp_.size = 0;
+    }
+  }
+  if (error_ != 0) ::close(std::exchange(fd_, -1));
+}
+
+ReadableFile::~ReadableFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int ReadableFile::Release() { return std::exchange(fd_, -1); }
+
+}  // namespace zelbrin

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/native_path.h"
+
+namespace zelbrin {
+
+/// What tells one state of a file from another: its size, modification time
+/// and identity, or the error that looking it up gave.
+struct FileStamp {
+  int64_t size = 0;
+  int64_t modifiedNs = 0;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int error = 0;  ///< errno of a failed lookup; 0 when the file was found
+
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+/// The stamp of the file at `path`, after following symbolic links.
+FileStamp StampOf(const NativePath& path);
+
+/// A file opened for reading by the rule that every reader of outside files
+/// follows: read-only, without blocking, so that a FIFO put where a file
+/// was expected cannot hang the open, and refused unless it is a regular
+/// file (or, when allowed, a directory, whose first read then fails).
+/// Closed when it goes.
+class ReadableFile {
+ public:
+  enum class Accept { RegularFile, RegularFileOrDirectory };
+
+  /// Opens `path`; check Error() for the outcome. Never throws.
+  explicit ReadableFile(const NativePath& path, Accept accept = Accept::RegularFile);
+  ~ReadableFile();
+  ReadableFile(const ReadableFile&) = delete;
+  ReadableFile& operator=(const ReadableFile&) = delete;
+
+  /// 0 when the file is open; otherwise the errno of the failed open, or
+  /// EINVAL for an entry that was refused (FIFO, device, socket, directory).
+  int Error() const { return error_; }
+  /// Whether the open failed because the entry is not a file the rule accepts.
+  bool Refused() const { return refused_; }
+
+  /// The open descriptor; -1 when the open failed.
+  int Descriptor() const { return fd_; }
+  /// Hands the descriptor over to the caller, who closes it from then on.
+  int Release();
+
+  /// The file's stamp at the open; its size is 0 for a directory.
+  const FileStamp& Stamp() const { return stamp_; }
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+  bool refused_ = false;
+  FileStamp stamp_;
+};
+
+}  // namespace zelbrin
