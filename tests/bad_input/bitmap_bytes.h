@@ -6,9 +6,11 @@
 
 namespace zelbrin::test_support {
 
-/// The fields of a Windows bitmap's headers (the 40-byte info header) that
-/// bad files get wrong.
+/// The fields of a Windows bitmap's headers that bad files get wrong.
 struct BitmapHeader {
+  /// The info header's size: 12, the old OS/2 header with 16-bit sides;
+  /// any other, the 40-byte Windows header cut or padded with zeros to it.
+  uint32_t infoBytes = 40;
   int32_t width = 24;
   int32_t height = 24;
   uint16_t bits = 24;
@@ -25,25 +27,30 @@ inline void AppendLittleEndian(std::string& bytes, uint64_t value, int width) {
 /// A bitmap file: the two headers, `palette` and `pixels`, as they are.
 inline std::string BitmapFile(const BitmapHeader& header, std::string_view palette,
                               std::string_view pixels) {
-  constexpr uint32_t kHeadersBytes = 14 + 40;
+  const bool os2 = header.infoBytes == 12;
+  std::string info;
+  AppendLittleEndian(info, header.infoBytes, 4);
+  AppendLittleEndian(info, uint32_t(header.width), os2 ? 2 : 4);
+  AppendLittleEndian(info, uint32_t(header.height), os2 ? 2 : 4);
+  AppendLittleEndian(info, 1, 2);
+  AppendLittleEndian(info, header.bits, 2);
+  if (!os2) {
+    AppendLittleEndian(info, header.compression, 4);
+    AppendLittleEndian(info, header.imageBytes != 0 ? header.imageBytes : pixels.size(), 4);
+    AppendLittleEndian(info, 2835, 4);
+    AppendLittleEndian(info, 2835, 4);
+    AppendLittleEndian(info, header.colours, 4);
+    AppendLittleEndian(info, 0, 4);
+    info.resize(header.infoBytes, '\0');
+  }
+  const uint64_t headersBytes = 14 + info.size();
   const uint64_t pixelsAt =
-      header.pixelsAt >= 0 ? uint64_t(header.pixelsAt) : kHeadersBytes + palette.size();
+      header.pixelsAt >= 0 ? uint64_t(header.pixelsAt) : headersBytes + palette.size();
   std::string bytes = "BM";
-  AppendLittleEndian(bytes, kHeadersBytes + palette.size() + pixels.size(), 4);
+  AppendLittleEndian(bytes, headersBytes + palette.size() + pixels.size(), 4);
   AppendLittleEndian(bytes, 0, 4);
   AppendLittleEndian(bytes, pixelsAt, 4);
-  AppendLittleEndian(bytes, 40, 4);
-  AppendLittleEndian(bytes, uint32_t(header.width), 4);
-  AppendLittleEndian(bytes, uint32_t(header.height), 4);
-  AppendLittleEndian(bytes, 1, 2);
-  AppendLittleEndian(bytes, header.bits, 2);
-  AppendLittleEndian(bytes, header.compression, 4);
-  AppendLittleEndian(bytes, header.imageBytes != 0 ? header.imageBytes : pixels.size(), 4);
-  AppendLittleEndian(bytes, 2835, 4);
-  AppendLittleEndian(bytes, 2835, 4);
-  AppendLittleEndian(bytes, header.colours, 4);
-  AppendLittleEndian(bytes, 0, 4);
-  return bytes + std::string(palette) + std::string(pixels);
+  return bytes + info + std::string(palette) + std::string(pixels);
 }
 
 /// A palette of `count` entries (blue, green, red, 0), in grey steps.

@@ -2,27 +2,13 @@
 
 #include <QImage>
 
-#include <cstdint>
-
+#include "core/bitmap_header.h"
 #include "tests/fuzz/memory_file.h"
 #include "ui/display_text.h"
 #include "ui/thumbnail_cache.h"
 
 namespace zelbrin::test_support {
 namespace {
-
-int64_t LittleEndian(std::string_view bytes, size_t at, int width) {
-  uint64_t value = 0;
-  for (int i = width - 1; i >= 0; --i) value = value << 8 | uint8_t(bytes[at + i]);
-  return int64_t(value);
-}
-
-// Whether the bytes begin with a header of a run-length encoded bitmap.
-bool IsRunLengthEncoded(std::string_view bytes) {
-  if (bytes.size() < 34 || !bytes.starts_with("BM") || LittleEndian(bytes, 14, 4) < 40) return false;
-  const int64_t compression = LittleEndian(bytes, 30, 4);
-  return compression == 1 || compression == 2;
-}
 
 std::string ThumbnailFault(const Thumbnail& thumbnail, const std::string& path, size_t fileBytes) {
   if (thumbnail.Broken()) {

@@ -1,0 +1,75 @@
+#include "core/bitmap_header.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace zelbrin {
+namespace {
+
+// Where the fields that these rules read stand in the file: the 14-byte file
+// header, then the info header, whose layout from byte 18 on depends on its size.
+constexpr size_t PixelsAtOffset = 10, InfoSizeOffset = 14, FileHeaderBytes = 14;
+constexpr size_t CompressionOffset = 30, ImageSizeOffset = 34;
+constexpr uint32_t Os2InfoSize = 12, WindowsInfoSize = 40;
+constexpr uint32_t Uncompressed = 0, RunLength8 = 1, RunLength4 = 2, BitFields = 3, AlphaBitFields = 6;
+
+uint32_t LittleEndianAt(std::string_view bytes, size_t offset, int width) {
+  uint32_t value = 0;
+  for (int i = width - 1; i >= 0; --i) value = value << 8 | uint8_t(bytes[offset + i]);
+  return value;
+}
+
+bool IsRunLength(uint32_t compression) { return compression == RunLength8 || compression == RunLength4; }
+
+}  // namespace
+
+int64_t BitmapFileLength(std::string_view header) {
+  if (header.size() < InfoSizeOffset + 4 || !header.starts_with("BM")) return 0;
+  const int64_t pixelsAt = LittleEndianAt(header, PixelsAtOffset, 4);
+  const int64_t infoSize = LittleEndianAt(header, InfoSizeOffset, 4);
+  // However odd the header, the file holds at least all of it; one cut
+  // short inside it would be decoded from memory the file never filled.
+  const int64_t headerEnd = FileHeaderBytes + infoSize;
+  int64_t width = 0, height = 0, bits = 0;
+  uint32_t compression = Uncompressed, imageSize = 0;
+  if (infoSize == Os2InfoSize && header.size() >= 26) {  // the old OS/2 header: unsigned 16-bit sides
+    width = LittleEndianAt(header, 18, 2);
+    height = LittleEndianAt(header, 20, 2);
+    bits = LittleEndianAt(header, 24, 2);
+  } else if (infoSize >= WindowsInfoSize && header.size() >= ImageSizeOffset + 4) {
+    width = int32_t(LittleEndianAt(header, 18, 4));
+    height = int32_t(LittleEndianAt(header, 22, 4));  // negative: stored top-down
+    bits = LittleEndianAt(header, 28, 2);
+    compression = LittleEndianAt(header, CompressionOffset, 4);
+    imageSize = LittleEndianAt(header, ImageSizeOffset, 4);
+  } else {
+    return headerEnd;
+  }
+  // Sizes past the painter's limit are refused on their own; here they would
+  // only overflow the arithmetic.
+  if (std::abs(width) > 65536 || std::abs(height) > 65536 || bits > 64) return headerEnd;
+  if (compression == Uncompressed || compression == BitFields || compression == AlphaBitFields) {
+    const int64_t rowBytes = (std::abs(width) * bits + 31) / 32 * 4;  // rows are padded to 4 bytes
+    return std::max(headerEnd, pixelsAt + rowBytes * std::abs(height));
+  }
+  if (IsRunLength(compression)) return std::max(headerEnd, pixelsAt + imageSize);
+  return headerEnd;
+}
+
+bool HasKnownInfoHeader(std::string_view header) {
+  if (header.size() < InfoSizeOffset + 4) return false;
+  switch (LittleEndianAt(header, InfoSizeOffset, 4)) {
+    case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124: return true;
+    default: return false;
+  }
+}
+
+bool IsRunLengthEncoded(std::string_view header) {
+  if (header.size() < CompressionOffset + 4 || !header.starts_with("BM") ||
+      LittleEndianAt(header, InfoSizeOffset, 4) < WindowsInfoSize) {
+    return false;
+  }
+  return IsRunLength(LittleEndianAt(header, CompressionOffset, 4));
+}
+
+}  // namespace zelbrin

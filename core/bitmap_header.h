@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace zelbrin {
+
+/// How many of a bitmap file's first bytes the functions below read; fewer
+/// (a short file) are fine, more are ignored.
+inline constexpr size_t BitmapHeaderBytes = 38;
+
+/// How many bytes the bitmap file that begins with `header` must hold, from
+/// what its headers say: both headers, and the pixel data of an uncompressed,
+/// bit-field or run-length encoded bitmap. 0 when the bytes do not begin with
+/// the "BM" magic and the info header's size.
+int64_t BitmapFileLength(std::string_view header);
+
+/// Whether the info header has one of the sizes that Windows and OS/2 bitmaps
+/// use (12, 16, 40, 52, 56, 64, 108, 124 bytes).
+bool HasKnownInfoHeader(std::string_view header);
+
+/// Whether the bytes begin with the headers of a run-length encoded (RLE8 or
+/// RLE4) bitmap.
+bool IsRunLengthEncoded(std::string_view header);
+
+}  // namespace zelbrin
