@@ -8,17 +8,17 @@ build="$repo/build"
 
 "$repo/scripts/install_packages.sh"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELBRIN_BUILD_GUI=ON
-cmake --build "$build" -j2 --target zelbrin
+cmake --build "$build" -j2 --target zelbrin zelbrin-check
 
 settings="$build/bin/Settings.cfg"
 if [[ ! -e "$settings" ]]; then
-  printf '%s\r\n' \
-    '//Zelbrin v1.00+ Configuration File' \
-    ' ' \
-    '//[ S E T T I N G S ]' \
-    ' ' \
-    "ItemsDirectory=$repo/examples/item" \
-    "TableDirectory=$repo/examples/table/idnum2itemresnametable.txt" >"$settings"
+  # Written by the program's own writer; the check that follows the save
+  # exits 1 because the sample lacks some bitmaps on purpose.
+  status=0
+  "$build/bin/zelbrin-check" --settings "$settings" --save \
+    --items "$repo/examples/item" \
+    --table "$repo/examples/table/idnum2itemresnametable.txt" >/dev/null || status=$?
+  if (( status > 1 )); then exit "$status"; fi
 fi
 
 exec "$build/bin/zelbrin" "$@"
