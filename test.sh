@@ -5,18 +5,22 @@
 #                         (LeakSanitizer on)
 #   ./test.sh --fuzz[=S]  libFuzzer targets built with clang in build-fuzz/, S seconds each
 #                         (default 60); see tests/fuzz/README.md
+#   ./test.sh --lint      the Release build in build/, then scripts/lint.sh on it:
+#                         clang-format and clang-tidy over every tracked C++ file
 # Installs the Debian packages the build needs when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 sanitize=0
+lint=0
 fuzz_seconds=
 for argument in "$@"; do
   case "$argument" in
     --sanitize) sanitize=1 ;;
+    --lint) lint=1 ;;
     --fuzz) fuzz_seconds=60 ;;
     --fuzz=*) fuzz_seconds=${argument#--fuzz=} ;;
-    -h|--help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "test.sh: unknown option $argument" >&2; exit 2 ;;
   esac
 done
@@ -25,7 +29,11 @@ if [ -n "$fuzz_seconds" ]; then
   scripts/install_packages.sh --fuzz
   exec tests/fuzz/run.sh "$fuzz_seconds"
 fi
-scripts/install_packages.sh
+if [ "$lint" = 1 ]; then
+  scripts/install_packages.sh --lint
+else
+  scripts/install_packages.sh
+fi
 
 # Whatever an earlier configure of the same folder chose, test the whole tree.
 everything=(-DZELBRIN_BUILD_GUI=ON -DZELBRIN_BUILD_TESTS=ON -DZELBRIN_BUILD_BENCH=ON)
@@ -39,5 +47,9 @@ else
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${everything[@]}"
 fi
 cmake --build "$build" -j"$(nproc)"
+# Linting wants the compile commands and Qt's moc output of the build, not its tests.
+if [ "$lint" = 1 ]; then
+  exec scripts/lint.sh "$build"
+fi
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

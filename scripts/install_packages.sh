@@ -3,11 +3,13 @@
 # with apt-get as root or through sudo.
 #   scripts/install_packages.sh          the build, the GUI and the tests
 #   scripts/install_packages.sh --fuzz   and clang with its sanitizer runtime
+#   scripts/install_packages.sh --lint   and clang-format and clang-tidy
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev libgl-dev fonts-dejavu-core)
 [ "${1:-}" = --fuzz ] && packages+=(clang libclang-rt-14-dev)
+[ "${1:-}" = --lint ] && packages+=(clang-format clang-tidy)
 
 missing=()
 for package in "${packages[@]}"; do
