@@ -111,7 +111,8 @@ void Repaint(benchmark::State& state) {
   QWidget* viewport = searched.window.SGSprites->viewport();
   QImage canvas(viewport->size(), QImage::Format_RGB32);
   for (auto _ : state) viewport->render(&canvas);
-  state.counters["decoded_pictures"] = double(searched.window.SGSprites->Thumbnails().DecodeCount());
+  state.counters["decoded_pictures"] =
+      double(searched.window.SGSprites->Thumbnails().DecodeCount());
 }
 BENCHMARK(Repaint)->Arg(100)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
@@ -131,8 +132,14 @@ void CheckCsv(benchmark::State& state) {
   const std::string table = Workload::Get().Table(int(state.range(0))).toStdString();
   std::string exe = ZELBRIN_CHECK_EXE;
   std::string argItems = "--items", argTable = "--table", argFormat = "--format", csv = "csv";
-  char* argv[] = {exe.data(), argItems.data(), const_cast<char*>(items.c_str()), argTable.data(),
-                  const_cast<char*>(table.c_str()), argFormat.data(), csv.data(), nullptr};
+  char* argv[] = {exe.data(),
+                  argItems.data(),
+                  const_cast<char*>(items.c_str()),
+                  argTable.data(),
+                  const_cast<char*>(table.c_str()),
+                  argFormat.data(),
+                  csv.data(),
+                  nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

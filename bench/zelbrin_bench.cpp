@@ -137,7 +137,8 @@ void BM_LookUpSprites(benchmark::State& state) {
     state.ResumeTiming();
     zelbrin::SpriteSearch search = zelbrin::LookUpSprites(std::move(table), workload.ItemsFolder());
     if (static_cast<int64_t>(search.FoundCount()) != workload.FoundCount()) {
-      state.SkipWithError("LookUpSprites found a different number of bitmaps than the workload holds");
+      state.SkipWithError(
+          "LookUpSprites found a different number of bitmaps than the workload holds");
       break;
     }
   }
@@ -170,7 +171,8 @@ void BM_PathResolver(benchmark::State& state) {
   state.SetLabel(strategy == PathResolver::Strategy::StatFirst ? "StatFirst" : "ListDirectory");
   for (auto _ : state) {
     PathResolver resolver(strategy);
-    PathResolver::Directory* folder = resolver.DirectoryAt(resolver.Resolve(workload.ItemsFolder()).path);
+    PathResolver::Directory* folder =
+        resolver.DirectoryAt(resolver.Resolve(workload.ItemsFolder()).path);
     size_t found = 0;
     for (const std::string& file : spriteFiles) found += resolver.IsFile(folder, file);
     benchmark::DoNotOptimize(found);

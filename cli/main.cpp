@@ -176,8 +176,7 @@ int Check(const Options& options) {
       throw CannotRun{"table file not found: " + paths.table + paths.tableSource};
     case SearchOutcome::ItemsFolderNotFound:
       throw CannotRun{"items folder not found: " + paths.items + paths.itemsSource};
-    case SearchOutcome::Ready:
-      break;
+    case SearchOutcome::Ready: break;
   }
   const SpriteSearch search = RunSearch(plan);
 

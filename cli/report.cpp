@@ -45,7 +45,9 @@ void AppendPieces(OutputBuffer& out, Pieces pieces) {
   for (std::string_view piece : pieces) out.Append(piece);
 }
 
-bool NeedsCsvQuotes(std::string_view text) { return byte_scan::HasAnyOf(text, ',', '"', '\r', '\n'); }
+bool NeedsCsvQuotes(std::string_view text) {
+  return byte_scan::HasAnyOf(text, ',', '"', '\r', '\n');
+}
 
 // One CSV field made of `pieces` written back to back, in quotes when
 // `quote` says that one of them needs them.
@@ -235,7 +237,8 @@ void WriteJson(const SpriteSearch& search, bool missingOnly, OutputBuffer& out) 
 
 }  // namespace
 
-void WriteReport(const SpriteSearch& search, ReportFormat format, bool missingOnly, OutputBuffer& out) {
+void WriteReport(const SpriteSearch& search, ReportFormat format, bool missingOnly,
+                 OutputBuffer& out) {
   switch (format) {
     case ReportFormat::Csv: WriteCsv(search, missingOnly, out); break;
     case ReportFormat::Text: WriteText(search, out); break;

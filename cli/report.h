@@ -61,6 +61,7 @@ class OutputBuffer {
 ///  - Json: an object with the counts and the rows; text that is not valid
 ///    UTF-8 is written with U+FFFD in place of each bad byte, and the exact
 ///    bytes go in a sibling field "<name>_hex".
-void WriteReport(const SpriteSearch& search, ReportFormat format, bool missingOnly, OutputBuffer& out);
+void WriteReport(const SpriteSearch& search, ReportFormat format, bool missingOnly,
+                 OutputBuffer& out);
 
 }  // namespace zelbrin

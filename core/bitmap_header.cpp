@@ -11,7 +11,8 @@ namespace {
 constexpr size_t PixelsAtOffset = 10, InfoSizeOffset = 14, FileHeaderBytes = 14;
 constexpr size_t CompressionOffset = 30, ImageSizeOffset = 34;
 constexpr uint32_t Os2InfoSize = 12, WindowsInfoSize = 40;
-constexpr uint32_t Uncompressed = 0, RunLength8 = 1, RunLength4 = 2, BitFields = 3, AlphaBitFields = 6;
+constexpr uint32_t Uncompressed = 0, RunLength8 = 1, RunLength4 = 2, BitFields = 3,
+                   AlphaBitFields = 6;
 
 uint32_t LittleEndianAt(std::string_view bytes, size_t offset, int width) {
   uint32_t value = 0;
@@ -19,7 +20,9 @@ uint32_t LittleEndianAt(std::string_view bytes, size_t offset, int width) {
   return value;
 }
 
-bool IsRunLength(uint32_t compression) { return compression == RunLength8 || compression == RunLength4; }
+bool IsRunLength(uint32_t compression) {
+  return compression == RunLength8 || compression == RunLength4;
+}
 
 }  // namespace
 
@@ -32,7 +35,8 @@ int64_t BitmapFileLength(std::string_view header) {
   const int64_t headerEnd = FileHeaderBytes + infoSize;
   int64_t width = 0, height = 0, bits = 0;
   uint32_t compression = Uncompressed, imageSize = 0;
-  if (infoSize == Os2InfoSize && header.size() >= 26) {  // the old OS/2 header: unsigned 16-bit sides
+  // The old OS/2 header: unsigned 16-bit sides.
+  if (infoSize == Os2InfoSize && header.size() >= 26) {
     width = LittleEndianAt(header, 18, 2);
     height = LittleEndianAt(header, 20, 2);
     bits = LittleEndianAt(header, 24, 2);
@@ -59,7 +63,14 @@ int64_t BitmapFileLength(std::string_view header) {
 bool HasKnownInfoHeader(std::string_view header) {
   if (header.size() < InfoSizeOffset + 4) return false;
   switch (LittleEndianAt(header, InfoSizeOffset, 4)) {
-    case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124: return true;
+    case 12:
+    case 16:
+    case 40:
+    case 52:
+    case 56:
+    case 64:
+    case 108:
+    case 124: return true;
     default: return false;
   }
 }

@@ -31,7 +31,8 @@ std::string WithInfoSize(std::string bytes, uint32_t size) {
 }
 
 const std::string kGood = BitmapFile({}, "", PlainPixels(24, 24, 24));  // 54 + 24 rows of 72 bytes
-const std::string kRle8 = BitmapFile({.bits = 8, .compression = 1, .imageBytes = 4000}, GreyPalette(256), "");
+const std::string kRle8 =
+    BitmapFile({.bits = 8, .compression = 1, .imageBytes = 4000}, GreyPalette(256), "");
 // An OS/2 bitmap has no compression field; its pixels stand where a Windows
 // header keeps it, here reading as RLE8.
 const std::string kOs2PixelsLikeRle8 = [] {
@@ -43,41 +44,49 @@ const std::string kOs2PixelsLikeRle8 = [] {
 const HeaderCase kCases[] = {
     // Uncompressed and bit-field pixels: rows padded to 4 bytes, from the pixel offset.
     {"Uncompressed", kGood, 1782, true, false},
-    {"RowsPaddedToFourBytes", BitmapFile({.width = 5, .height = 3, .bits = 8}, GreyPalette(256), ""), 1078 + 3 * 8,
-     true, false},
+    {"RowsPaddedToFourBytes",
+     BitmapFile({.width = 5, .height = 3, .bits = 8}, GreyPalette(256), ""), 1078 + 3 * 8, true,
+     false},
     {"NegativeHeightIsTopDown", BitmapFile({.height = -24}, "", ""), 1782, true, false},
     {"NegativeWidth", BitmapFile({.width = -24}, "", ""), 1782, true, false},
-    {"BitFields", BitmapFile({.width = 2, .height = 2, .bits = 32, .compression = 3, .pixelsAt = 66}, "", ""),
+    {"BitFields",
+     BitmapFile({.width = 2, .height = 2, .bits = 32, .compression = 3, .pixelsAt = 66}, "", ""),
      66 + 2 * 8, true, false},
-    {"AlphaBitFields", BitmapFile({.width = 3, .height = 1, .bits = 16, .compression = 6, .pixelsAt = 70}, "", ""),
+    {"AlphaBitFields",
+     BitmapFile({.width = 3, .height = 1, .bits = 16, .compression = 6, .pixelsAt = 70}, "", ""),
      70 + 8, true, false},
     // Run-length pixels: the image size from the pixel offset, whatever the sides.
-    {"Rle8", BitmapFile({.width = 4096, .height = 4096, .bits = 8, .compression = 1, .imageBytes = 4000},
-                        GreyPalette(256), ""),
+    {"Rle8",
+     BitmapFile({.width = 4096, .height = 4096, .bits = 8, .compression = 1, .imageBytes = 4000},
+                GreyPalette(256), ""),
      1078 + 4000, true, true},
-    {"Rle4", BitmapFile({.width = 4096, .height = 4096, .bits = 4, .compression = 2, .imageBytes = 10},
-                        GreyPalette(16), ""),
+    {"Rle4",
+     BitmapFile({.width = 4096, .height = 4096, .bits = 4, .compression = 2, .imageBytes = 10},
+                GreyPalette(16), ""),
      54 + 64 + 10, true, true},
-    {"UnknownCompressionNeedsTheHeadersOnly", BitmapFile({.compression = 4, .pixelsAt = 1000}, "", ""), 54, true,
-     false},
+    {"UnknownCompressionNeedsTheHeadersOnly",
+     BitmapFile({.compression = 4, .pixelsAt = 1000}, "", ""), 54, true, false},
     // However early the pixels are said to start, the headers are there in full.
-    {"RleEndsNoEarlierThanTheHeaders", BitmapFile({.bits = 8, .compression = 1, .pixelsAt = 0}, "", ""), 54, true,
-     true},
+    {"RleEndsNoEarlierThanTheHeaders",
+     BitmapFile({.bits = 8, .compression = 1, .pixelsAt = 0}, "", ""), 54, true, true},
     {"PixelsEndNoEarlierThanTheHeaders",
-     BitmapFile({.infoBytes = 124, .width = 1, .height = 1, .bits = 8, .pixelsAt = 0}, "", ""), 138, true, false},
+     BitmapFile({.infoBytes = 124, .width = 1, .height = 1, .bits = 8, .pixelsAt = 0}, "", ""), 138,
+     true, false},
     // Each kind of info header; the longer Windows ones read as the 40-byte one.
     {"Info52", BitmapFile({.infoBytes = 52}, "", ""), 66 + 1728, true, false},
     {"Info56", BitmapFile({.infoBytes = 56}, "", ""), 70 + 1728, true, false},
     {"Info64", BitmapFile({.infoBytes = 64}, "", ""), 78 + 1728, true, false},
     {"Info108", BitmapFile({.infoBytes = 108}, "", ""), 122 + 1728, true, false},
-    {"Info124", BitmapFile({.infoBytes = 124, .bits = 8, .compression = 1, .imageBytes = 9}, "", ""), 138 + 9,
+    {"Info124",
+     BitmapFile({.infoBytes = 124, .bits = 8, .compression = 1, .imageBytes = 9}, "", ""), 138 + 9,
      true, true},
     {"Info100IsUnknown", BitmapFile({.infoBytes = 100}, "", ""), 114 + 1728, false, false},
     {"Info20IsUnknown", BitmapFile({.infoBytes = 20}, "", ""), 34, false, false},
     {"Info16NeedsItselfOnly", BitmapFile({.infoBytes = 16}, "", ""), 30, true, false},
     {"Os2", kOs2PixelsLikeRle8, 26 + 1728, true, false},
-    {"Os2SidesAreUnsigned", BitmapFile({.infoBytes = 12, .width = 1, .height = -1, .bits = 8}, "", ""),
-     26 + 65535 * 4, true, false},
+    {"Os2SidesAreUnsigned",
+     BitmapFile({.infoBytes = 12, .width = 1, .height = -1, .bits = 8}, "", ""), 26 + 65535 * 4,
+     true, false},
     {"Os2CutInTheHeader", kOs2PixelsLikeRle8.substr(0, 24), 26, true, false},
     // Too few bytes, or not a bitmap.
     {"CutInTheInfoHeader", kGood.substr(0, 30), 54, true, false},
@@ -94,7 +103,8 @@ const HeaderCase kCases[] = {
     {"HeightPastTheGuard", BitmapFile({.width = 1, .height = -65537}, "", ""), 54, true, false},
     {"LowestHeight", BitmapFile({.height = INT32_MIN}, "", ""), 54, true, false},
     {"DepthPastTheGuard", BitmapFile({.bits = 65}, "", ""), 54, true, false},
-    {"PixelsAtTheLastOffset", BitmapFile({.pixelsAt = UINT32_MAX}, "", ""), int64_t(UINT32_MAX) + 1728, true, false},
+    {"PixelsAtTheLastOffset", BitmapFile({.pixelsAt = UINT32_MAX}, "", ""),
+     int64_t(UINT32_MAX) + 1728, true, false},
     {"LargestInfoSize", WithInfoSize(kGood, UINT32_MAX), 14 + int64_t(UINT32_MAX), false, false},
 };
 
@@ -103,8 +113,8 @@ class BitmapHeaderTest : public ::testing::TestWithParam<HeaderCase> {};
 TEST_P(BitmapHeaderTest, RulesReadTheFirstBytes) {
   const HeaderCase& row = GetParam();
   // What the painter peeks, and the whole file: bytes past the headers change nothing.
-  for (const std::string_view header : {std::string_view(row.bytes).substr(0, BitmapHeaderBytes),
-                                        std::string_view(row.bytes)}) {
+  for (const std::string_view header :
+       {std::string_view(row.bytes).substr(0, BitmapHeaderBytes), std::string_view(row.bytes)}) {
     SCOPED_TRACE(header.size());
     EXPECT_EQ(BitmapFileLength(header), row.length);
     EXPECT_EQ(HasKnownInfoHeader(header), row.known);

@@ -61,12 +61,29 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{"IndentedCommentIsData", " //x#y\n", {{" //x", "y"}}},
         TableCase{"SingleHash", "#\n", {{"", ""}}},
         TableCase{"LoneCrDropped", "100#al\rpha#\n", {{"100", "alpha"}}},
-        TableCase{"ControlBytesKept", "1\t#a\x01" "b#\n", {{"1\t", "a\x01" "b"}}},
-        TableCase{"LeadingNulIgnored", "\0" "100#a#\n2#b\n"s, {{"2", "b"}}},
+        TableCase{"ControlBytesKept",
+                  "1\t#a\x01"
+                  "b#\n",
+                  {{"1\t",
+                    "a\x01"
+                    "b"}}},
+        TableCase{"LeadingNulIgnored",
+                  "\0"
+                  "100#a#\n2#b\n"s,
+                  {{"2", "b"}}},
         TableCase{"NulCutsLine", "100#al\0pha#\n"s, {{"100", "al"}}},
-        TableCase{"NulInIdCutsLine", "10\0" "0#alpha#\n"s, {{"10", ""}}},
-        TableCase{"Ctrl26EndsTable", "1#a#\n\x1a" "2#b#\n", {{"1", "a"}}},
-        TableCase{"Ctrl26InTextEndsLine", "1#a\x1a" "b#\n2#c#\n", {{"1", "a"}, {"2", "c"}}},
+        TableCase{"NulInIdCutsLine",
+                  "10\0"
+                  "0#alpha#\n"s,
+                  {{"10", ""}}},
+        TableCase{"Ctrl26EndsTable",
+                  "1#a#\n\x1a"
+                  "2#b#\n",
+                  {{"1", "a"}}},
+        TableCase{"Ctrl26InTextEndsLine",
+                  "1#a\x1a"
+                  "b#\n2#c#\n",
+                  {{"1", "a"}, {"2", "c"}}},
         TableCase{"NonUtf8BytesKept", "\xff\xfe#\xb9\xe0\n", {{"\xff\xfe", "\xb9\xe0"}}},
         TableCase{"DuplicatesKept", "1#a#\n1#a#\n", {{"1", "a"}, {"1", "a"}}}),
     [](const auto& info) { return std::string(info.param.name); });

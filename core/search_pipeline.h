@@ -11,9 +11,9 @@ namespace zelbrin {
 
 /// Whether a search can run, found before anything is read.
 enum class SearchOutcome {
-  Ready,               ///< the table file and the items folder are there
-  TableNotFound,       ///< no regular file at the table path
-  ItemsFolderNotFound, ///< the table is there, but no directory at the items path
+  Ready,                ///< the table file and the items folder are there
+  TableNotFound,        ///< no regular file at the table path
+  ItemsFolderNotFound,  ///< the table is there, but no directory at the items path
 };
 
 /// The two paths of a search, each resolved once.

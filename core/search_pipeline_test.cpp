@@ -42,14 +42,14 @@ TEST_P(PlanSearchTest, TellsWhatKeepsTheSearchFromRunning) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlanSearchTest,
-    ::testing::Values(PlanCase{"Ready", "table.txt", "item", SearchOutcome::Ready},
-                      PlanCase{"TableMissing", "none.txt", "item", SearchOutcome::TableNotFound},
-                      // the table is checked first
-                      PlanCase{"BothMissing", "none.txt", "none", SearchOutcome::TableNotFound},
-                      PlanCase{"TableIsAFolder", "folder.txt", "item", SearchOutcome::TableNotFound},
-                      PlanCase{"FolderMissing", "table.txt", "none", SearchOutcome::ItemsFolderNotFound},
-                      PlanCase{"FolderIsAFile", "table.txt", "table.txt",
-                               SearchOutcome::ItemsFolderNotFound}),
+    ::testing::Values(
+        PlanCase{"Ready", "table.txt", "item", SearchOutcome::Ready},
+        PlanCase{"TableMissing", "none.txt", "item", SearchOutcome::TableNotFound},
+        // the table is checked first
+        PlanCase{"BothMissing", "none.txt", "none", SearchOutcome::TableNotFound},
+        PlanCase{"TableIsAFolder", "folder.txt", "item", SearchOutcome::TableNotFound},
+        PlanCase{"FolderMissing", "table.txt", "none", SearchOutcome::ItemsFolderNotFound},
+        PlanCase{"FolderIsAFile", "table.txt", "table.txt", SearchOutcome::ItemsFolderNotFound}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SearchPipelineTest, RunsTheSearchAndSaysWhenTheTableIsRead) {

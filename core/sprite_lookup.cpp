@@ -49,7 +49,8 @@ SpriteSearch LookUpSprites(ItemTable table, PathText itemsFolder) {
   ResolvedPath folder = ResolveItemsFolder(itemsFolder);
   std::optional<NativePath> directory;
   if (folder.IsDirectory()) directory = std::move(folder.path);
-  return LookUpSprites(std::move(table), SpriteFolder(std::string(itemsFolder.bytes()), std::move(directory)));
+  return LookUpSprites(std::move(table),
+                       SpriteFolder(std::string(itemsFolder.bytes()), std::move(directory)));
 }
 
 SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder) {
@@ -71,7 +72,8 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder) {
         names[i % kAhead] = PathResolver::Prepare(file);
         resolver.Prefetch(directory, names[i % kAhead], 0);
       }
-      if (i >= kHalf && i - kHalf < count) resolver.Prefetch(directory, names[(i - kHalf) % kAhead], 1);
+      if (i >= kHalf && i - kHalf < count)
+        resolver.Prefetch(directory, names[(i - kHalf) % kAhead], 1);
     };
     for (size_t i = 0; i < kAhead; ++i) stage(i);
     for (size_t i = 0; i < count; ++i) {

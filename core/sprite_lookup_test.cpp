@@ -30,15 +30,16 @@ TEST(LookUpSprites, RowsPathsAndMarks) {
   ASSERT_EQ(::mkfifo((dir / "item/pipe.bmp").c_str(), 0600), 0);
   std::string folder = dir / "item";
 
-  SpriteSearch search = LookUpSprites(TableOf({{"100", "alpha"},
-                                               {"101", "missing"},
-                                               {"102", "upper"},
-                                               {"103", "sub\\beta"},
-                                               {"104", ""},
-                                               {"105", "folder"},
-                                               {"106", "pipe"},
-                                               {"100", "alpha"}}),
-                                      folder);
+  SpriteSearch search = LookUpSprites(
+      TableOf({{"100", "alpha"},
+               {"101", "missing"},
+               {"102", "upper"},
+               {"103", "sub\\beta"},
+               {"104", ""},
+               {"105", "folder"},
+               {"106", "pipe"},
+               {"100", "alpha"}}),
+      folder);
   ASSERT_EQ(search.size(), 8u);
   EXPECT_EQ(search.FoundCount(), 5u);
   EXPECT_EQ(search.MissingCount(), 3u);

@@ -48,9 +48,8 @@ std::string TempNameFor(const std::string& target) {
   static std::atomic<unsigned> counter{0};
   const size_t slash = target.rfind('/');
   const size_t baseStart = slash == std::string::npos ? 0 : slash + 1;
-  return target.substr(0, baseStart) + "." +
-         target.substr(baseStart, kMaxBaseNameInTempName) + "." +
-         std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+  return target.substr(0, baseStart) + "." + target.substr(baseStart, kMaxBaseNameInTempName) +
+         "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
 }
 
 std::string FolderOf(const std::string& target) {
@@ -125,7 +124,8 @@ void ReplaceFile(const NativePath& path, std::string_view contents) {
   if (::close(std::exchange(temp.fd, -1)) != 0 && errno != EINTR) {
     throw IoError("cannot write", path, errno);
   }
-  if (::rename(temp.path.c_str(), target.c_str()) != 0) throw IoError("cannot replace", path, errno);
+  if (::rename(temp.path.c_str(), target.c_str()) != 0)
+    throw IoError("cannot replace", path, errno);
   temp.path.clear();
   SyncFolder(FolderOf(target), path);
 }

@@ -24,7 +24,8 @@ struct LargeAllocator {
   T* allocate(size_t count) {
     size_t bytes = count * sizeof(T);
     if (bytes < kLargeBytes) return std::allocator<T>().allocate(count);
-    void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* block =
+        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) throw std::bad_alloc();
     ::madvise(block, bytes, MADV_HUGEPAGE);
     return static_cast<T*>(block);
@@ -40,7 +41,9 @@ struct LargeAllocator {
   }
 
   template <typename U>
-  bool operator==(const LargeAllocator<U>&) const noexcept { return true; }
+  bool operator==(const LargeAllocator<U>&) const noexcept {
+    return true;
+  }
 };
 
 }  // namespace zelbrin

@@ -23,7 +23,8 @@ constexpr char kEof = 26;  // Ctrl+Z
 
 }  // namespace
 
-LineReader::LineReader(NativePath path, size_t maxChars) : path_(std::move(path)), maxChars_(maxChars) {
+LineReader::LineReader(NativePath path, size_t maxChars)
+    : path_(std::move(path)), maxChars_(maxChars) {
   ReadableFile file(path_, ReadableFile::Accept::RegularFileOrDirectory);
   if (file.Error() != 0) throw IoError("cannot open", path_, file.Error());
   fileSize_ = static_cast<size_t>(file.Stamp().size);

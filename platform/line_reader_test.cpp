@@ -46,8 +46,7 @@ constexpr size_t kAll = LineReader::kNoLimit;
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineRules,
     ::testing::Values(
-        LineCase{"Empty", "", kAll, {}},
-        LineCase{"LfEnds", "a\nb\n", kAll, {"a", "b"}},
+        LineCase{"Empty", "", kAll, {}}, LineCase{"LfEnds", "a\nb\n", kAll, {"a", "b"}},
         LineCase{"CrLfEnds", "a\r\nb\r\n", kAll, {"a", "b"}},
         LineCase{"LastLineNeedsNoEnd", "a\nb", kAll, {"a", "b"}},
         LineCase{"EmptyLinesKept", "\n\r\n\n", kAll, {"", "", ""}},
@@ -55,10 +54,27 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"CrCrLf", "a\r\r\nb", kAll, {"a", "b"}},
         LineCase{"CrAtEndOfFileDropped", "a\r", kAll, {"a"}},
         LineCase{"NulPassedOn", "a\0b\n"s, kAll, {"a\0b"s}},
-        LineCase{"Ctrl26AtLineStartEndsFile", "a\n\x1a" "b\nc\n", kAll, {"a"}},
-        LineCase{"Ctrl26AsFirstByte", "\x1a" "a\n", kAll, {}},
-        LineCase{"Ctrl26InTextEndsText", "ab\x1a" "cd\nef\n", kAll, {"ab", "ef"}},
-        LineCase{"SecondCtrl26InSkippedRestEndsFile", "ab\x1a" "c\x1a" "d\nef\n", kAll, {"ab"}},
+        LineCase{"Ctrl26AtLineStartEndsFile",
+                 "a\n\x1a"
+                 "b\nc\n",
+                 kAll,
+                 {"a"}},
+        LineCase{"Ctrl26AsFirstByte",
+                 "\x1a"
+                 "a\n",
+                 kAll,
+                 {}},
+        LineCase{"Ctrl26InTextEndsText",
+                 "ab\x1a"
+                 "cd\nef\n",
+                 kAll,
+                 {"ab", "ef"}},
+        LineCase{"SecondCtrl26InSkippedRestEndsFile",
+                 "ab\x1a"
+                 "c\x1a"
+                 "d\nef\n",
+                 kAll,
+                 {"ab"}},
         LineCase{"LongLineCut", "abcdef\ngh\n", 4, {"abcd", "gh"}},
         LineCase{"ExactlyMaxChars", "abcd\r\nef", 4, {"abcd", "ef"}},
         LineCase{"DroppedCrsDoNotCount", "a\rb\rc\rd\re\n", 4, {"abcd"}},
@@ -116,7 +132,8 @@ TEST(LineReader, RefusesFifoWithoutBlocking) {
 TEST(LineReader, BackslashSeparatesAndCaseIsIgnored) {
   TempDir dir;
   dir.Write("Sub/Table.TXT", "one\n");
-  EXPECT_EQ(ReadLines(dir.path().string() + "\\sub\\table.txt", kAll), std::vector<std::string>{"one"});
+  EXPECT_EQ(ReadLines(dir.path().string() + "\\sub\\table.txt", kAll),
+            std::vector<std::string>{"one"});
 }
 
 }  // namespace

@@ -49,7 +49,9 @@ class NativePath {
   /// the native path.
   const std::string& Shown() const { return text_; }
 
-  friend bool operator==(const NativePath& a, const NativePath& b) { return a.native_ == b.native_; }
+  friend bool operator==(const NativePath& a, const NativePath& b) {
+    return a.native_ == b.native_;
+  }
 
  private:
   String native_;

@@ -187,7 +187,8 @@ PathResolver::Directory* PathResolver::Child(Directory* parent, std::string_view
   return result;
 }
 
-std::optional<PathResolver::Match> PathResolver::Lookup(Directory* directory, std::string_view name) {
+std::optional<PathResolver::Match> PathResolver::Lookup(Directory* directory,
+                                                        std::string_view name) {
   return Lookup(directory, name, FoldedHash(name));
 }
 
@@ -302,10 +303,10 @@ ResolvedPath PathResolver::Resolve(PathText text) {
       directory = Step(directory, component);
     } else {
       auto match = Lookup(directory, component);
-      kind = !match                             ? EntryKind::None
-             : match->kind == Kind::File        ? EntryKind::File
-             : match->kind == Kind::Directory   ? EntryKind::Directory
-                                                : EntryKind::Other;
+      kind = !match                           ? EntryKind::None
+             : match->kind == Kind::File      ? EntryKind::File
+             : match->kind == Kind::Directory ? EntryKind::Directory
+                                              : EntryKind::Other;
       if (match) spelling = match->name;
       directory = kind == EntryKind::Directory ? Child(directory, match->name) : nullptr;
     }

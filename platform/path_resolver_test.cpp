@@ -50,15 +50,31 @@ struct ExistsCase {
 
 TEST_P(PathResolverTest, RegularFilesOnlyWithCaseFallback) {
   const ExistsCase cases[] = {
-      {"alpha.bmp", true},       {"ALPHA.BMP", true},     {"mixed.bmp", true},
-      {"sub\\beta.bmp", true},   {"SUB/Beta.bmp", true},  {"sub\\..\\alpha.bmp", true},
-      {".\\alpha.bmp", true},    {"..\\top.bmp", true},   {"sub\\\\beta.bmp", true},
-      {"link.bmp", true},        {"LinkDir\\beta.bmp", true},
-      {"\xc0\xe9.bmp", true},    {"\xe0\xe9.bmp", false},  // only ASCII letters fold
-      {"star*.bmp", true},       {"s*.bmp", false},       {"?lpha.bmp", false},
-      {"folder.bmp", false},     {"pipe.bmp", false},     {"broken.bmp", false},
-      {"missing.bmp", false},    {"alpha.bmp\\", false},  {"sub", false},
-      {"alpha.bmp\\x.bmp", false}, {"", false},           {"..", false},
+      {"alpha.bmp", true},
+      {"ALPHA.BMP", true},
+      {"mixed.bmp", true},
+      {"sub\\beta.bmp", true},
+      {"SUB/Beta.bmp", true},
+      {"sub\\..\\alpha.bmp", true},
+      {".\\alpha.bmp", true},
+      {"..\\top.bmp", true},
+      {"sub\\\\beta.bmp", true},
+      {"link.bmp", true},
+      {"LinkDir\\beta.bmp", true},
+      {"\xc0\xe9.bmp", true},
+      {"\xe0\xe9.bmp", false},  // only ASCII letters fold
+      {"star*.bmp", true},
+      {"s*.bmp", false},
+      {"?lpha.bmp", false},
+      {"folder.bmp", false},
+      {"pipe.bmp", false},
+      {"broken.bmp", false},
+      {"missing.bmp", false},
+      {"alpha.bmp\\", false},
+      {"sub", false},
+      {"alpha.bmp\\x.bmp", false},
+      {"", false},
+      {"..", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsFile(items_ + "\\" + c.relative), c.exists) << c.relative;
@@ -109,13 +125,12 @@ TEST_P(PathResolverTest, LeadingSeparatorIsTheRoot) {
   EXPECT_TRUE(IsFile(absolute + "\\alpha.bmp"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Strategies, PathResolverTest,
-                         ::testing::Values(PathResolver::Strategy::StatFirst,
-                                           PathResolver::Strategy::ListDirectory),
-                         [](const auto& info) {
-                           return info.param == PathResolver::Strategy::StatFirst ? "StatFirst"
-                                                                                  : "ListDirectory";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Strategies, PathResolverTest,
+    ::testing::Values(PathResolver::Strategy::StatFirst, PathResolver::Strategy::ListDirectory),
+    [](const auto& info) {
+      return info.param == PathResolver::Strategy::StatFirst ? "StatFirst" : "ListDirectory";
+    });
 
 TEST(PathResolver, ResolvePathTellsWhatIsThere) {
   TempDir dir;

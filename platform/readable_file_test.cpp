@@ -46,14 +46,14 @@ constexpr auto kOrFolder = ReadableFile::Accept::RegularFileOrDirectory;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadableFileTest,
-    ::testing::Values(
-        OpenCase{"RegularFile", kFile, kRegular, 0, false},
-        OpenCase{"Missing", [](const TempDir& dir) { return dir / "none"; }, kRegular, ENOENT, false},
-        OpenCase{"Directory", kFolder, kRegular, EINVAL, true},
-        OpenCase{"DirectoryWhenAllowed", kFolder, kOrFolder, 0, false},
-        OpenCase{"Fifo", kFifo, kOrFolder, EINVAL, true},
-        OpenCase{"Device", [](const TempDir&) { return std::string("/dev/zero"); }, kOrFolder, EINVAL,
-                 true}),
+    ::testing::Values(OpenCase{"RegularFile", kFile, kRegular, 0, false},
+                      OpenCase{"Missing", [](const TempDir& dir) { return dir / "none"; }, kRegular,
+                               ENOENT, false},
+                      OpenCase{"Directory", kFolder, kRegular, EINVAL, true},
+                      OpenCase{"DirectoryWhenAllowed", kFolder, kOrFolder, 0, false},
+                      OpenCase{"Fifo", kFifo, kOrFolder, EINVAL, true},
+                      OpenCase{"Device", [](const TempDir&) { return std::string("/dev/zero"); },
+                               kOrFolder, EINVAL, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadableFile, StampTellsStatesApartAndKeepsTheErrorOfAMissingFile) {

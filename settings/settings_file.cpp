@@ -21,9 +21,7 @@ EnsureResult EnsureFileAt(const ResolvedPath& resolved) {
 }
 
 // A NUL ends a line for the key and for the value.
-std::string_view CutAtNul(std::string_view text) {
-  return text.substr(0, text.find('\0'));
-}
+std::string_view CutAtNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 // Reads the key part of `line` character by character from its start, the
 // way ExtractSettingValue expects it: the scan stops at the first '=', at
@@ -79,7 +77,8 @@ EnsureResult EnsureFileExists(PathText fileName) { return EnsureFileAt(ResolvePa
 
 std::string CannotCreateReport() { return "Error " + std::to_string(kFailedCreation); }
 
-EnsureResult WriteSettings(PathText path, const std::string& itemsFolder, const std::string& tableFile) {
+EnsureResult WriteSettings(PathText path, const std::string& itemsFolder,
+                           const std::string& tableFile) {
   const ResolvedPath file = ResolvePath(path);
   const EnsureResult result = EnsureFileAt(file);
   if (result == EnsureResult::CannotCreate) return result;
@@ -97,8 +96,6 @@ EnsureResult WriteSettings(PathText path, const std::string& itemsFolder, const 
   return result;
 }
 
-std::string SettingsPath() {
-  return ExecutableFolder() + "/" + std::string(SettingsFileName);
-}
+std::string SettingsPath() { return ExecutableFolder() + "/" + std::string(SettingsFileName); }
 
 }  // namespace zelbrin

@@ -54,7 +54,8 @@ inline constexpr std::string_view SettingsInfoCaption = "Info";
 /// returns what that did; on CannotCreate nothing is written. The file is
 /// replaced whole through a temporary file, so a failed save leaves the old
 /// settings as they were. Throws IoError when writing fails.
-EnsureResult WriteSettings(PathText path, const std::string& itemsFolder, const std::string& tableFile);
+EnsureResult WriteSettings(PathText path, const std::string& itemsFolder,
+                           const std::string& tableFile);
 
 /// The settings file beside the running executable: its folder, '/' and
 /// SettingsFileName. Throws IoError when the folder cannot be found.

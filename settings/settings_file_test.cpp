@@ -133,8 +133,8 @@ TEST_P(RoundTripTest, ReadsBackWhatWasWritten) {
 
 INSTANTIATE_TEST_SUITE_P(AwkwardValues, RoundTripTest,
                          ::testing::Values("", "C:\\a=b", "=", "a=", "==x==", "  both ends  ",
-                                           std::string(5000, 'w'), "\xc0\xff\x80\xfe",
-                                           "\\..\\item", "\\\\server\\share\\", "EOF!"));
+                                           std::string(5000, 'w'), "\xc0\xff\x80\xfe", "\\..\\item",
+                                           "\\\\server\\share\\", "EOF!"));
 
 struct UnwritableCase {
   const char* name;

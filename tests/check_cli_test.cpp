@@ -53,13 +53,23 @@ TEST_F(CheckCli, CsvListsEveryEntryWithQuoting) {
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out,
             "number,id,sprite,status,path\n"
-            "0,100,alpha.bmp,found," + items_ + "\\alpha.bmp\n"
-            "1,101,beta.bmp,found," + items_ + "\\beta.bmp\n"
-            "2,102,none.bmp,missing,\n"
-            "3,\"1,3\",sub\\gamma.bmp,found," + items_ + "\\sub\\gamma.bmp\n"
-            "4,104,\"a,b.bmp\",found,\"" + items_ + "\\a,b.bmp\"\n"
-            "5,105,\"say \"\"hi\"\".bmp\",found,\"" + items_ + "\\say \"\"hi\"\".bmp\"\n"
-            "6,106,\xff\xfe.bmp,missing,\n");
+            "0,100,alpha.bmp,found," +
+                items_ +
+                "\\alpha.bmp\n"
+                "1,101,beta.bmp,found," +
+                items_ +
+                "\\beta.bmp\n"
+                "2,102,none.bmp,missing,\n"
+                "3,\"1,3\",sub\\gamma.bmp,found," +
+                items_ +
+                "\\sub\\gamma.bmp\n"
+                "4,104,\"a,b.bmp\",found,\"" +
+                items_ +
+                "\\a,b.bmp\"\n"
+                "5,105,\"say \"\"hi\"\".bmp\",found,\"" +
+                items_ +
+                "\\say \"\"hi\"\".bmp\"\n"
+                "6,106,\xff\xfe.bmp,missing,\n");
 
   result = Check({"--items", items_, "--table", table, "--format=csv", "--missing-only"});
   EXPECT_EQ(result.out,
@@ -74,12 +84,15 @@ TEST_F(CheckCli, TextAndJsonReports) {
   EXPECT_EQ(text.exitCode, 1);
   EXPECT_EQ(text.out, "1\t101\tgone.bmp\n2\t102\t\xc0x.bmp\n3 entries, 1 found, 2 missing\n");
 
-  ProcessResult json = Check({"--items", items_, "--table", table, "--format", "json", "--missing-only"});
+  ProcessResult json =
+      Check({"--items", items_, "--table", table, "--format", "json", "--missing-only"});
   EXPECT_EQ(json.exitCode, 1);
   EXPECT_EQ(json.out,
             "{\"entries\":3,\"found\":1,\"missing\":2,\"rows\":[\n"
-            "{\"number\":1,\"id\":\"101\",\"sprite\":\"gone.bmp\",\"status\":\"missing\",\"path\":\"\"},\n"
-            "{\"number\":2,\"id\":\"102\",\"sprite\":\"\xEF\xBF\xBDx.bmp\",\"sprite_hex\":\"c0782e626d70\","
+            "{\"number\":1,\"id\":\"101\",\"sprite\":\"gone.bmp\",\"status\":\"missing\",\"path\":"
+            "\"\"},\n"
+            "{\"number\":2,\"id\":\"102\",\"sprite\":\"\xEF\xBF\xBDx.bmp\",\"sprite_hex\":"
+            "\"c0782e626d70\","
             "\"status\":\"missing\",\"path\":\"\"}\n"
             "]}\n");
 }
@@ -102,12 +115,15 @@ TEST_F(CheckCli, CannotRunExitsTwoWithOneLine) {
   const Case cases[] = {
       {{"--items", items_, "--table", missingTable},
        "zelbrin-check: table file not found: " + missingTable + "\n"},
-      {{"--items", items_, "--table", items_}, "zelbrin-check: table file not found: " + items_ + "\n"},
+      {{"--items", items_, "--table", items_},
+       "zelbrin-check: table file not found: " + items_ + "\n"},
       {{"--items", missingItems, "--table", table},
        "zelbrin-check: items folder not found: " + missingItems + "\n"},
       {{"--items", items_, "--settings", missingTable},
-       "zelbrin-check: no table file given: pass --table or set TableDirectory in " + missingTable + "\n"},
-      {{"--items", "", "--table", table}, "zelbrin-check: --items is empty: name the items folder\n"},
+       "zelbrin-check: no table file given: pass --table or set TableDirectory in " + missingTable +
+           "\n"},
+      {{"--items", "", "--table", table},
+       "zelbrin-check: --items is empty: name the items folder\n"},
       {{"--items", items_, "--save"}, "zelbrin-check: --save needs both --items and --table\n"},
       {{"--items", items_, "--table", table, "--format", "xml"},
        "zelbrin-check: unknown format 'xml' (use text, csv or json)\n"},
@@ -140,23 +156,27 @@ TEST_F(CheckCli, PathsComeFromTheSettingsFileBesideTheBinary) {
   std::filesystem::create_directories(dir_.path() / "bin");
   std::filesystem::copy_file(ZELBRIN_CHECK_EXE, binary);
   std::filesystem::permissions(binary, std::filesystem::perms::owner_all);
-  dir_.Write("bin/Settings.cfg", "ItemsDirectory=" + items_ + "\r\nTableDirectory=" + table + "\r\n");
+  dir_.Write("bin/Settings.cfg",
+             "ItemsDirectory=" + items_ + "\r\nTableDirectory=" + table + "\r\n");
   ProcessResult result = RunProcess(binary, {"--format", "csv"});
   EXPECT_EQ(result.exitCode, 1) << result.err;
   EXPECT_EQ(result.out, "number,id,sprite,status,path\n0,1,alpha.bmp,found," + items_ +
                             "\\alpha.bmp\n1,2,gone.bmp,missing,\n");
 
   // A path from the settings file that leads nowhere names the settings file.
-  dir_.Write("bin/Settings.cfg", "ItemsDirectory=" + items_ + "\r\nTableDirectory=" + table + "x\r\n");
+  dir_.Write("bin/Settings.cfg",
+             "ItemsDirectory=" + items_ + "\r\nTableDirectory=" + table + "x\r\n");
   result = RunProcess(binary, {});
   EXPECT_EQ(result.exitCode, 2);
-  EXPECT_EQ(result.err, "zelbrin-check: table file not found: " + table + "x (from " + (dir_ / "bin/Settings.cfg") + ")\n");
+  EXPECT_EQ(result.err, "zelbrin-check: table file not found: " + table + "x (from " +
+                            (dir_ / "bin/Settings.cfg") + ")\n");
 }
 
 TEST_F(CheckCli, SaveWritesTheSettingsThenChecks) {
   std::string table = Table("1#alpha#\n");
   std::string settings = dir_ / "my.cfg";
-  ProcessResult result = Check({"--items", items_, "--table", table, "--settings", settings, "--save"});
+  ProcessResult result =
+      Check({"--items", items_, "--table", table, "--settings", settings, "--save"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(test_support::ReadFileBytes(settings), test_support::SettingsFileBytes(items_, table));
   result = Check({"--settings", settings});
@@ -167,7 +187,8 @@ TEST_F(CheckCli, SaveWritesTheSettingsThenChecks) {
   std::filesystem::create_directories(blocked);
   result = Check({"--items", items_, "--table", table, "--settings", blocked, "--save"});
   EXPECT_EQ(result.exitCode, 2);
-  EXPECT_EQ(result.err, "zelbrin-check: Error 4294967295: cannot create settings file " + blocked + "\n");
+  EXPECT_EQ(result.err,
+            "zelbrin-check: Error 4294967295: cannot create settings file " + blocked + "\n");
   EXPECT_EQ(result.out, "");
 
   // A line break in a value would smuggle a line of its own into the file.

@@ -3,8 +3,8 @@
 #include <QScreen>
 #include <QTest>
 
-#include "ui/about.h"
 #include "tests/ui/fake_user_dialogs.h"
+#include "ui/about.h"
 #include "ui/link_label.h"
 #include "ui/zelbrin_core.h"
 
@@ -72,8 +72,8 @@ class AboutWindowTest : public QObject {
     QVERIFY(about.isVisible());
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QSize outer = about.frameGeometry().size();
-    QCOMPARE(about.frameGeometry().topLeft(),
-             QPoint(screen.width() / 2 - outer.width() / 2, screen.height() / 2 - outer.height() / 2));
+    QCOMPARE(about.frameGeometry().topLeft(), QPoint(screen.width() / 2 - outer.width() / 2,
+                                                     screen.height() / 2 - outer.height() / 2));
     // A second click on a shown window only brings it to the front.
     about.move(0, 0);
     QTest::mouseClick(main.LblAbout, Qt::LeftButton);

@@ -10,8 +10,8 @@
 namespace zelbrin {
 
 std::optional<QString> QtUserDialogs::SelectDirectory(QWidget* owner, const QString& start) {
-  QString chosen = QFileDialog::getExistingDirectory(owner, QString(), start,
-                                                     QFileDialog::ShowDirsOnly);
+  QString chosen =
+      QFileDialog::getExistingDirectory(owner, QString(), start, QFileDialog::ShowDirsOnly);
   if (chosen.isEmpty()) return std::nullopt;
   return QDir::cleanPath(chosen);
 }

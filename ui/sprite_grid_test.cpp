@@ -14,8 +14,8 @@
 #include <functional>
 #include <memory>
 
-#include "ui/sprite_grid.h"
 #include "tests/ui/window_fixture.h"
+#include "ui/sprite_grid.h"
 
 namespace zelbrin {
 namespace {
@@ -129,8 +129,8 @@ class SpriteGridTest : public QObject, protected WindowFixture {
     for (int y = 0; y < size.height(); ++y) {
       for (int x = 0; x < size.width(); ++x) {
         if (pixels.pixelColor(origin + QPoint(x, y)) != colourAt(x, y)) {
-          qWarning() << "pixel" << x << y << pixels.pixelColor(origin + QPoint(x, y))
-                     << "expected" << colourAt(x, y);
+          qWarning() << "pixel" << x << y << pixels.pixelColor(origin + QPoint(x, y)) << "expected"
+                     << colourAt(x, y);
           return false;
         }
       }
@@ -216,7 +216,8 @@ class SpriteGridTest : public QObject, protected WindowFixture {
     for (int i = 0; i < 1000; ++i) {
       const QByteArray name = "s" + QByteArray::number(i);
       table += QByteArray::number(i) + "#" + name + "#\n";
-      if (i < 100 || i >= 900) QVERIFY(WriteBytes(Path("item/" + name + ".bmp"), SolidBitmap(8, Qt::red)));
+      if (i < 100 || i >= 900)
+        QVERIFY(WriteBytes(Path("item/" + name + ".bmp"), SolidBitmap(8, Qt::red)));
     }
     ShowSearch(table);
     window_->ZelbrinTimerTimer();
@@ -244,7 +245,8 @@ class SpriteGridTest : public QObject, protected WindowFixture {
     QByteArray huge = BitmapBytes(4, 4, 24);
     qToLittleEndian<qint32>(5000, huge.data() + 18);
     qToLittleEndian<qint32>(5000, huge.data() + 22);
-    QTest::newRow("not a bitmap") << QByteArray("GIF89a, or anything else") << "not a Windows bitmap";
+    QTest::newRow("not a bitmap") << QByteArray("GIF89a, or anything else")
+                                  << "not a Windows bitmap";
     QTest::newRow("truncated") << good.left(good.size() / 2) << "truncated";
     QTest::newRow("too large") << huge << "5000 x 5000 pixels, more than 4096 x 4096";
     QTest::newRow("removed after the search") << QByteArray() << "No such file or directory";

@@ -43,8 +43,7 @@ QVariant SpriteTableModel::data(const QModelIndex& index, int role) const {
       // The number column looks like the header, as a fixed column does.
       if (index.column() == NumberColumn) return QGuiApplication::palette().button();
       return {};
-    default:
-      return {};
+    default: return {};
   }
 }
 

@@ -66,10 +66,12 @@ ThumbnailCache::Entry& ThumbnailCache::Load(const std::string& pathText, NativeP
     thumbnail.Error = QStringLiteral("not a regular file");
   } else if (file.Error() != 0) {
     thumbnail.Error = SystemReason(file.Error());
-  } else if (file.Stamp().size > 0) {  // an empty file is an empty picture: nothing to draw, nothing wrong
+  } else if (file.Stamp().size >
+             0) {  // an empty file is an empty picture: nothing to draw, nothing wrong
     Decode(file.Release(), thumbnail);
   }
-  if (thumbnail.Broken()) thumbnail.Error = DisplayText(pathText) + QStringLiteral(": ") + thumbnail.Error;
+  if (thumbnail.Broken())
+    thumbnail.Error = DisplayText(pathText) + QStringLiteral(": ") + thumbnail.Error;
   const qsizetype cost = thumbnail.Image.sizeInBytes() / 1024 + 1;
   Entry& stored = *entry;
   entries_.insert(QByteArray::fromStdString(pathText), entry.release(), cost);
@@ -97,7 +99,8 @@ void ThumbnailCache::Decode(int fd, Thumbnail& thumbnail) {
   // A top-down bitmap reports a negative height.
   const int width = std::abs(reader.size().width()), height = std::abs(reader.size().height());
   if (width > MaxSide || height > MaxSide) {
-    thumbnail.Error = QStringLiteral("%1 x %2 pixels, more than %3 x %3").arg(width).arg(height).arg(MaxSide);
+    thumbnail.Error =
+        QStringLiteral("%1 x %2 pixels, more than %3 x %3").arg(width).arg(height).arg(MaxSide);
     return;
   }
   // Qt decodes a bitmap cut short without complaint, leaving the missing rows
@@ -114,9 +117,8 @@ void ThumbnailCache::Decode(int fd, Thumbnail& thumbnail) {
     return;
   }
   // Converted once here, so that painting copies pixels and converts nothing.
-  thumbnail.Image = image.convertToFormat(image.hasAlphaChannel()
-                                              ? QImage::Format_ARGB32_Premultiplied
-                                              : QImage::Format_RGB32);
+  thumbnail.Image = image.convertToFormat(
+      image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
 }  // namespace zelbrin

@@ -221,7 +221,8 @@ void TFmZelbrin::BtnOpenTableClick() {
   Guarded([this] {
     ChangeStatus(QStringLiteral("loading.."));
     const std::string current = TextBytes(EdtTableDir, tableDirBytes_);
-    if (!current.empty()) ODirectory.InitialDir = QFile::decodeName(ResolvePath(current).path.c_str());
+    if (!current.empty())
+      ODirectory.InitialDir = QFile::decodeName(ResolvePath(current).path.c_str());
     const std::optional<QString> chosen = dialogs_.RunOpenFile(this, ODirectory);
     if (!chosen) return;
     std::string workPath = PathBytes(*chosen);

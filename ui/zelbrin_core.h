@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "ui/sprite_table_model.h"
 #include "settings/settings_file.h"
+#include "ui/sprite_table_model.h"
 #include "ui/user_dialogs.h"
 
 class QLabel;

@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "platform/io_error.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/link_label.h"
 #include "ui/sprite_grid.h"
-#include "tests/ui/window_fixture.h"
 
 namespace zelbrin {
 
@@ -56,9 +56,9 @@ class MainWindowTest : public QObject, protected WindowFixture {
       if (widget->focusPolicy() & Qt::TabFocus) tabOrder << widget;
       widget = widget->nextInFocusChain();
     } while (widget != window.BtnSearch);
-    QCOMPARE(tabOrder, (QList<QWidget*>{window.BtnSearch, window.EdtItemsDir, window.EdtTableDir,
-                                        window.SGSprites, window.BtnOpenItems,
-                                        window.BtnOpenTable}));
+    QCOMPARE(tabOrder,
+             (QList<QWidget*>{window.BtnSearch, window.EdtItemsDir, window.EdtTableDir,
+                              window.SGSprites, window.BtnOpenItems, window.BtnOpenTable}));
 
     SpriteGrid* grid = window.SGSprites;
     QCOMPARE(grid->geometry(), QRect(0, 0, 264, 508));
@@ -86,16 +86,19 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QTest::addColumn<QByteArray>("fileBytes");
     QTest::addColumn<QString>("itemsShown");
     QTest::addColumn<QString>("tableShown");
-    QTest::newRow("both keys") << SettingsFileBytes("/games/item", "/games/t.txt")
-                               << "/games/item" << "/games/t.txt";
+    QTest::newRow("both keys") << SettingsFileBytes("/games/item", "/games/t.txt") << "/games/item"
+                               << "/games/t.txt";
     QTest::newRow("backslashes, any order")
         << QByteArray("TableDirectory=\\..\\table\\t.txt\r\nItemsDirectory=\\..\\item\r\n")
-        << "\\..\\item" << "\\..\\table\\t.txt";
+        << "\\..\\item"
+        << "\\..\\table\\t.txt";
     QTest::newRow("UTF-8") << SettingsFileBytes("/игры/item", "/игры/t.txt")
                            << QStringLiteral("/игры/item") << QStringLiteral("/игры/t.txt");
     QTest::newRow("not UTF-8") << SettingsFileBytes("/caf\xE9", "/t\xFF.txt")
                                << QStringLiteral("/café") << QStringLiteral("/tÿ.txt");
-    QTest::newRow("one key missing") << QByteArray("ItemsDirectory=/x\r\n") << "/x" << "";
+    QTest::newRow("one key missing")
+        << QByteArray("ItemsDirectory=/x\r\n") << "/x"
+        << "";
   }
   void loadsStoredPaths() {
     QFETCH(QByteArray, fileBytes);
@@ -159,13 +162,15 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QTest::newRow("UTF-8 ID") << 4 << QStringList{"4", QStringLiteral("щит"), "sword.bmp", ""};
     QTest::newRow("no sprite name") << 5 << QStringList{"5", "x", ".bmp", "?"};
     QTest::newRow("folder named like the file") << 6 << QStringList{"6", "y", "folder.bmp", "?"};
-    QTest::newRow("not UTF-8 ID") << 7 << QStringList{"7", QStringLiteral("\u00C0\u00E1"), "dagger.bmp", "?"};
+    QTest::newRow("not UTF-8 ID")
+        << 7 << QStringList{"7", QStringLiteral("\u00C0\u00E1"), "dagger.bmp", "?"};
   }
   void searchFillsModel() {
     QFETCH(int, row);
     QFETCH(QStringList, cells);
-    WriteSample("// header\r\n1101#sword#\r\n1102#dagger#\r\n\r\n501#potion#\r\n7#sub\\KEY#\r\n"
-                "\xD1\x89\xD0\xB8\xD1\x82#sword#\r\nx##\r\ny#folder#\r\n\xC0\xE1#dagger#\r\n");
+    WriteSample(
+        "// header\r\n1101#sword#\r\n1102#dagger#\r\n\r\n501#potion#\r\n7#sub\\KEY#\r\n"
+        "\xD1\x89\xD0\xB8\xD1\x82#sword#\r\nx##\r\ny#folder#\r\n\xC0\xE1#dagger#\r\n");
     ShownWindow();
     Search(Path("item"), Path("table/t.txt"));
     QCOMPARE(window_->windowTitle(), QStringLiteral("Quennet - Zelbrin : ready"));
@@ -233,9 +238,14 @@ class MainWindowTest : public QObject, protected WindowFixture {
   void itemsChooserStartsAtBox_data() {
     QTest::addColumn<QString>("boxText");
     QTest::addColumn<QString>("start");
-    QTest::newRow("empty box: the root") << "" << "/";
-    QTest::newRow("as typed") << "/no/such" << "/no/such";
-    QTest::newRow("other case, backslashes") << "@\\ITEM" << "@/item";
+    QTest::newRow("empty box: the root")
+        << ""
+        << "/";
+    QTest::newRow("as typed") << "/no/such"
+                              << "/no/such";
+    QTest::newRow("other case, backslashes")
+        << "@\\ITEM"
+        << "@/item";
   }
   void itemsChooserStartsAtBox() {
     QFETCH(QString, boxText);

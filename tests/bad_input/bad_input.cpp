@@ -85,16 +85,15 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
                          Rights rights) {
   std::vector<std::string> command = {"--signal=KILL", std::to_string(kChildSeconds)};
   if (rights == Rights::Restricted && ::geteuid() == 0) {
-    command.insert(command.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+    command.insert(command.end(),
+                   {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
   }
   command.push_back(program);
   command.insert(command.end(), arguments.begin(), arguments.end());
   return RunProcess("/usr/bin/timeout", command);
 }
 
-void OpenToEveryone(const std::string& folder) {
-  ::chmod(folder.c_str(), 0755);
-}
+void OpenToEveryone(const std::string& folder) { ::chmod(folder.c_str(), 0755); }
 
 std::map<std::string, std::string> SnapshotOf(const std::filesystem::path& folder) {
   constexpr off_t kBytesKept = 1 << 20;
@@ -107,7 +106,8 @@ std::map<std::string, std::string> SnapshotOf(const std::filesystem::path& folde
       state += info.st_size <= kBytesKept
                    ? ", bytes " + ReadFileBytes(entry.path().string())
                    : ", size " + std::to_string(info.st_size) + ", modified " +
-                         std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+                         std::to_string(info.st_mtim.tv_sec) + "." +
+                         std::to_string(info.st_mtim.tv_nsec);
     }
     snapshot[std::filesystem::relative(entry.path(), folder).string()] = state;
   }
@@ -116,7 +116,8 @@ std::map<std::string, std::string> SnapshotOf(const std::filesystem::path& folde
 
 std::string WithPath(std::string text, const std::string& path) {
   constexpr std::string_view kPath = "{path}";
-  for (size_t at = text.find(kPath); at != std::string::npos; at = text.find(kPath, at + path.size())) {
+  for (size_t at = text.find(kPath); at != std::string::npos;
+       at = text.find(kPath, at + path.size())) {
     text.replace(at, kPath.size(), path);
   }
   return text;

@@ -60,13 +60,16 @@ void PrintTo(const BadSettings& row, std::ostream* out) { *out << row.name; }
 std::string ReadOnlyFolder(const TempDir& dir, bool withFile) {
   fs::create_directory(dir / "ro");
   if (withFile) dir.Write("ro/Settings.cfg", kOldSettings);
-  fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(dir / "ro",
+                  fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   return dir / "ro/Settings.cfg";
 }
 
-const std::vector<std::string> kSaveArguments = {"--items", "{dir}/item", "--table", "{dir}/table.txt", "--save"};
-const std::string kCannotCreate = "zelbrin-check: Error 4294967295: cannot create settings file {path}\n";
+const std::vector<std::string> kSaveArguments = {"--items", "{dir}/item", "--table",
+                                                 "{dir}/table.txt", "--save"};
+const std::string kCannotCreate =
+    "zelbrin-check: Error 4294967295: cannot create settings file {path}\n";
 
 const BadSettings kBadSettings[] = {
     {"NoReadPermission",
@@ -75,14 +78,18 @@ const BadSettings kBadSettings[] = {
        fs::permissions(path, fs::perms::none);
        return path;
      },
-     Rights::Restricted, "throws: cannot open {path}: Permission denied", std::nullopt,
+     Rights::Restricted,
+     "throws: cannot open {path}: Permission denied",
+     std::nullopt,
      {{{"--items", "{dir}/item"}, "zelbrin-check: cannot open {path}: Permission denied\n"}}},
     {"DirectoryNamedSettingsCfg",
      [](const TempDir& dir) {
        fs::create_directory(dir / "Settings.cfg");
        return dir / "Settings.cfg";
      },
-     Rights::Own, kUntouched, "report Info: Error 4294967295",
+     Rights::Own,
+     kUntouched,
+     "report Info: Error 4294967295",
      {{{"--items", "{dir}/item"},
        "zelbrin-check: no table file given: pass --table or set TableDirectory in {path}\n"},
       {kSaveArguments, kCannotCreate}}},
@@ -91,12 +98,22 @@ const BadSettings kBadSettings[] = {
        ::mkfifo((dir / "Settings.cfg").c_str(), 0644);
        return dir / "Settings.cfg";
      },
-     Rights::Own, kUntouched, "report Info: Error 4294967295", {{kSaveArguments, kCannotCreate}}},
-    {"FolderNotWritableWithFile", [](const TempDir& dir) { return ReadOnlyFolder(dir, true); },
-     Rights::Restricted, "C:\\old\\item", "throws: cannot write {path}: Permission denied",
+     Rights::Own,
+     kUntouched,
+     "report Info: Error 4294967295",
+     {{kSaveArguments, kCannotCreate}}},
+    {"FolderNotWritableWithFile",
+     [](const TempDir& dir) { return ReadOnlyFolder(dir, true); },
+     Rights::Restricted,
+     "C:\\old\\item",
+     "throws: cannot write {path}: Permission denied",
      {{kSaveArguments, "zelbrin-check: cannot write {path}: Permission denied\n"}}},
-    {"FolderNotWritableWithoutFile", [](const TempDir& dir) { return ReadOnlyFolder(dir, false); },
-     Rights::Restricted, kUntouched, "report Info: Error 4294967295", {{kSaveArguments, kCannotCreate}}},
+    {"FolderNotWritableWithoutFile",
+     [](const TempDir& dir) { return ReadOnlyFolder(dir, false); },
+     Rights::Restricted,
+     kUntouched,
+     "report Info: Error 4294967295",
+     {{kSaveArguments, kCannotCreate}}},
 };
 
 class BadSettingsTest : public ::testing::TestWithParam<BadSettings> {

@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -59,7 +59,8 @@ std::string WriteHugeLine(const TempDir& dir) {
   file << "7#";
   const std::string chunk(1 << 20, 'a');
   for (size_t written = 2; written < kHugeLineBytes; written += chunk.size()) {
-    file.write(chunk.data(), static_cast<std::streamsize>(std::min(chunk.size(), kHugeLineBytes - written)));
+    file.write(chunk.data(),
+               static_cast<std::streamsize>(std::min(chunk.size(), kHugeLineBytes - written)));
   }
   return path;
 }
@@ -72,18 +73,18 @@ const BadTable kBadTables[] = {
        fs::create_directory(dir / "table.txt");
        return dir / "table.txt";
      },
-     Rights::Own, "throws: cannot read {path}: Is a directory",
-     2, "", "zelbrin-check: table file not found: {path}\n"},
+     Rights::Own, "throws: cannot read {path}: Is a directory", 2, "",
+     "zelbrin-check: table file not found: {path}\n"},
     {"NoReadPermission",
      [](const TempDir& dir) {
        const std::string path = dir.Write("table.txt", "1#a#\n");
        fs::permissions(path, fs::perms::none);
        return path;
      },
-     Rights::Restricted, "throws: cannot open {path}: Permission denied",
-     2, "", "zelbrin-check: cannot open {path}: Permission denied\n"},
-    {"OneLineOf100MBWithoutLineEnd", WriteHugeLine, Rights::Own, "7#" + kFirst4094 + "\n",
-     1, kCsvHeader + "0,7," + kFirst4094 + ".bmp,missing,\n", ""},
+     Rights::Restricted, "throws: cannot open {path}: Permission denied", 2, "",
+     "zelbrin-check: cannot open {path}: Permission denied\n"},
+    {"OneLineOf100MBWithoutLineEnd", WriteHugeLine, Rights::Own, "7#" + kFirst4094 + "\n", 1,
+     kCsvHeader + "0,7," + kFirst4094 + ".bmp,missing,\n", ""},
     {"BackslashesAndNonUtf8BytesInPath",
      [](const TempDir& dir) {
        dir.Write("d\xff\xfe/t\xe9.txt", "1#a#\n");
@@ -95,18 +96,18 @@ const BadTable kBadTables[] = {
        dir.Write("a\\b.txt", "1#a#\n");
        return dir / "a\\b.txt";
      },
-     Rights::Own, "throws: cannot open {path}: No such file or directory",
-     2, "", "zelbrin-check: table file not found: {path}\n"},
+     Rights::Own, "throws: cannot open {path}: No such file or directory", 2, "",
+     "zelbrin-check: table file not found: {path}\n"},
     {"Fifo",  // opening it for reading would wait for a writer
      [](const TempDir& dir) {
        ::mkfifo((dir / "table.txt").c_str(), 0644);
        return dir / "table.txt";
      },
-     Rights::Own, "throws: cannot open {path}: Invalid argument",
-     2, "", "zelbrin-check: table file not found: {path}\n"},
-    {"EndlessDevice", [](const TempDir&) { return std::string("/dev/zero"); },
-     Rights::Own, "throws: cannot open {path}: Invalid argument",
-     2, "", "zelbrin-check: table file not found: {path}\n"},
+     Rights::Own, "throws: cannot open {path}: Invalid argument", 2, "",
+     "zelbrin-check: table file not found: {path}\n"},
+    {"EndlessDevice", [](const TempDir&) { return std::string("/dev/zero"); }, Rights::Own,
+     "throws: cannot open {path}: Invalid argument", 2, "",
+     "zelbrin-check: table file not found: {path}\n"},
 };
 
 class BadTableTest : public ::testing::TestWithParam<BadTable> {
@@ -125,8 +126,9 @@ TEST_P(BadTableTest, HasItsOneOutcomeAndChangesNothing) {
   if (read == kCannotRestrict) GTEST_SKIP() << read;
   EXPECT_EQ(read, WithPath(row.read, path));
 
-  const ProcessResult check = RunProgram(
-      ZELBRIN_CHECK_EXE, {"--items", dir_ / "item", "--table", path, "--format", "csv"}, row.rights);
+  const ProcessResult check =
+      RunProgram(ZELBRIN_CHECK_EXE, {"--items", dir_ / "item", "--table", path, "--format", "csv"},
+                 row.rights);
   if (check.err.starts_with("setpriv:")) GTEST_SKIP() << check.err;
   EXPECT_EQ(check.exitCode, row.exitCode);
   EXPECT_EQ(check.out, row.out);
@@ -189,8 +191,9 @@ TEST_P(RandomTableTest, KeepsTheReadersPromisesAndChecks) {
 
   // No field holds a line end, so every entry is one CSV row, and all are
   // missing from the empty items folder.
-  const ProcessResult check = RunProgram(
-      ZELBRIN_CHECK_EXE, {"--items", dir_ / "item", "--table", path, "--format", "csv"}, Rights::Own);
+  const ProcessResult check =
+      RunProgram(ZELBRIN_CHECK_EXE, {"--items", dir_ / "item", "--table", path, "--format", "csv"},
+                 Rights::Own);
   EXPECT_EQ(check.exitCode, entries == 0 ? 0 : 1);
   EXPECT_EQ(static_cast<size_t>(std::count(check.out.begin(), check.out.end(), '\n')), entries + 1);
   EXPECT_EQ(check.err, "");

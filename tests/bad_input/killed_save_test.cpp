@@ -37,9 +37,7 @@ constexpr Values kSets[2] = {
     {"D:\\Other items\\=sprites=", "D:\\t.txt"},
 };
 
-std::string SixLines(const Values& values) {
-  return SettingsFileBytes(values.items, values.table);
-}
+std::string SixLines(const Values& values) { return SettingsFileBytes(values.items, values.table); }
 
 // Whether `name` is that of a temporary file of a save of Settings.cfg:
 // ".Settings.cfg.<process id>-<number>.tmp".
@@ -51,7 +49,8 @@ bool IsTemporaryName(std::string_view name) {
   const auto digits = [](std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
   };
-  return dash != std::string_view::npos && digits(name.substr(0, dash)) && digits(name.substr(dash + 1));
+  return dash != std::string_view::npos && digits(name.substr(0, dash)) &&
+         digits(name.substr(dash + 1));
 }
 
 // Saves one set after the other until it is killed.
@@ -112,8 +111,8 @@ TEST(KilledSave, SettingsCfgIsAlwaysTheOldOrTheNewSixLines) {
   RecordProperty("kills", kKills);
   RecordProperty("kills_after_a_change", changed);
   RecordProperty("temporary_files_left", leftovers);
-  std::cout << kKills << " kills; the file changed before " << changed << " of them; "
-            << leftovers << " temporary files left behind (seed " << seed << ")\n";
+  std::cout << kKills << " kills; the file changed before " << changed << " of them; " << leftovers
+            << " temporary files left behind (seed " << seed << ")\n";
 
   // The next save still works and leaves the other set.
   WriteSettings(path, kSets[1].items, kSets[1].table);

@@ -19,11 +19,14 @@ std::string ThumbnailFault(const Thumbnail& thumbnail, const std::string& path, 
     return {};
   }
   if (thumbnail.Image.isNull()) {
-    return fileBytes == 0 ? "" : "a file of " + std::to_string(fileBytes) + " bytes gave neither a picture nor a reason";
+    return fileBytes == 0 ? ""
+                          : "a file of " + std::to_string(fileBytes) +
+                                " bytes gave neither a picture nor a reason";
   }
   const QSize size = thumbnail.Image.size();
   if (size.width() > ThumbnailCache::MaxSide || size.height() > ThumbnailCache::MaxSide) {
-    return "a picture of " + std::to_string(size.width()) + " x " + std::to_string(size.height()) + " pixels";
+    return "a picture of " + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
+           " pixels";
   }
   if (thumbnail.Image.format() != QImage::Format_RGB32 &&
       thumbnail.Image.format() != QImage::Format_ARGB32_Premultiplied) {
@@ -46,7 +49,8 @@ std::string CheckBitmapBytes(std::string_view bytes) {
   if (second.Error != first.Error) return "a second load gives another reason";
   // Qt's decoder leaves the pixels that a run-length stream does not reach
   // as the allocator gave them, so those pictures may differ from load to load.
-  if (second.Image != first.Image && !IsRunLengthEncoded(bytes)) return "a second load gives another picture";
+  if (second.Image != first.Image && !IsRunLengthEncoded(bytes))
+    return "a second load gives another picture";
   return {};
 }
 

@@ -21,11 +21,11 @@ TEST_P(BitmapInput, KeepsEveryProperty) {
   EXPECT_EQ(CheckBitmapBytes(ReadFileBytes(GetParam().string())), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Fuzz, BitmapInput,
-                         ::testing::ValuesIn(FuzzInputs({"examples/item", "examples/item/sub",
-                                                         "tests/fuzz/seeds/bitmap",
-                                                         "tests/fuzz/regressions/bitmap"})),
-                         [](const auto& info) { return FuzzInputName(info.param); });
+INSTANTIATE_TEST_SUITE_P(
+    Fuzz, BitmapInput,
+    ::testing::ValuesIn(FuzzInputs({"examples/item", "examples/item/sub", "tests/fuzz/seeds/bitmap",
+                                    "tests/fuzz/regressions/bitmap"})),
+    [](const auto& info) { return FuzzInputName(info.param); });
 
 // Inputs that the fuzz target found and that still break the loader: run
 // them with --gtest_also_run_disabled_tests; once fixed, they move to

@@ -18,7 +18,8 @@ inline std::vector<std::filesystem::path> FuzzInputs(std::initializer_list<const
     const std::filesystem::path path = std::filesystem::path(ZELBRIN_SOURCE_DIR) / folder;
     if (!std::filesystem::is_directory(path)) continue;
     for (const auto& entry : std::filesystem::directory_iterator(path)) {
-      if (entry.is_regular_file() && entry.path().filename() != ".gitkeep") files.push_back(entry.path());
+      if (entry.is_regular_file() && entry.path().filename() != ".gitkeep")
+        files.push_back(entry.path());
     }
   }
   std::sort(files.begin(), files.end());

@@ -24,10 +24,11 @@ TEST_P(ItemTableInput, KeepsEveryProperty) {
   EXPECT_EQ(CheckItemTableBytes(ReadFileBytes(GetParam().string())), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Fuzz, ItemTableInput,
-                         ::testing::ValuesIn(FuzzInputs({"examples/table", "tests/fuzz/seeds/item_table",
-                                                         "tests/fuzz/regressions/item_table"})),
-                         NameOf);
+INSTANTIATE_TEST_SUITE_P(
+    Fuzz, ItemTableInput,
+    ::testing::ValuesIn(FuzzInputs({"examples/table", "tests/fuzz/seeds/item_table",
+                                    "tests/fuzz/regressions/item_table"})),
+    NameOf);
 
 class SettingsInput : public ::testing::TestWithParam<path> {};
 

@@ -34,7 +34,8 @@ std::string Shown(std::string_view text) {
 std::string FieldFault(std::string_view field, bool isId) {
   if (field.find_first_of(kLineBytes) != std::string_view::npos) return "holds a line byte";
   if (field.find('#') != std::string_view::npos) return "holds a '#'";
-  if (field.size() > MaxLineChars) return "is longer than " + std::to_string(MaxLineChars) + " bytes";
+  if (field.size() > MaxLineChars)
+    return "is longer than " + std::to_string(MaxLineChars) + " bytes";
   if (isId && field.starts_with("//")) return "starts a comment";
   return {};
 }
@@ -92,8 +93,8 @@ std::string ItemTableFault(const ItemTable& table) {
       return "the Id " + Shown(table.IdList[i]) + " of entry " + std::to_string(i) + " " + fault;
     }
     if (std::string fault = FieldFault(table.SpriteNameList[i], false); !fault.empty()) {
-      return "the SpriteName " + Shown(table.SpriteNameList[i]) + " of entry " +
-             std::to_string(i) + " " + fault;
+      return "the SpriteName " + Shown(table.SpriteNameList[i]) + " of entry " + std::to_string(i) +
+             " " + fault;
     }
   }
   return {};
@@ -124,7 +125,8 @@ std::string CheckSettingsBytes(std::string_view bytes, const std::string& scratc
   try {
     MemoryFile file(bytes);
     const std::string fuzzedKey(bytes.substr(0, bytes.find('=')));
-    for (std::string_view key : {ItemsDirectoryKey, TableDirectoryKey, std::string_view(fuzzedKey)}) {
+    for (std::string_view key :
+         {ItemsDirectoryKey, TableDirectoryKey, std::string_view(fuzzedKey)}) {
       std::string value = "untouched";
       ReadSetting(file.path(), key, value);
       if (value.find_first_of(kLineBytes) != std::string::npos) {

@@ -45,7 +45,9 @@ class FakeUserDialogs : public UserDialogs {
     exceptions.push_back({caption, text});
   }
   void OpenUrl(const QUrl& url) override { urls << url; }
-  void ShowInfo(const QString& caption, const QString& text) override { infos.push_back({caption, text}); }
+  void ShowInfo(const QString& caption, const QString& text) override {
+    infos.push_back({caption, text});
+  }
 };
 
 }  // namespace zelbrin

@@ -27,8 +27,8 @@ inline QByteArray ReadBytes(const QString& path) {
 
 /// The settings file as the program writes it.
 inline QByteArray SettingsFileBytes(const QByteArray& items, const QByteArray& table) {
-  return QByteArray::fromStdString(
-      test_support::SettingsFileBytes(items.toStdString(), table.toStdString()));
+  return QByteArray::fromStdString(test_support::SettingsFileBytes(items.toStdString(),
+                                                                   table.toStdString()));
 }
 
 inline std::string Bytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
