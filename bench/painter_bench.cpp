@@ -100,7 +100,7 @@ void Tick(benchmark::State& state) {
   const size_t decodedBefore = thumbnails.DecodeCount();
   for (auto _ : state) searched.window.ZelbrinTimerTimer();
   state.counters["rows_on_screen"] =
-      double(searched.window.SGSprites->viewport()->height() / SpriteGrid::RowHeight);
+      double(searched.window.SGSprites->viewport()->height() / SpriteGrid::kRowHeight);
   state.counters["decoded_pictures"] = double(thumbnails.DecodeCount() - decodedBefore);
 }
 BENCHMARK(Tick)->Arg(100)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);

@@ -115,7 +115,7 @@ class Workload {
   int64_t tableBytes_ = 0;
 };
 
-void BM_ReadItemTable(benchmark::State& state) {
+void TableRead(benchmark::State& state) {
   const Workload& workload = Workload::Get();
   for (auto _ : state) {
     ItemTable table;
@@ -125,11 +125,11 @@ void BM_ReadItemTable(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kEntries);
   state.SetBytesProcessed(state.iterations() * workload.TableBytes());
 }
-BENCHMARK(BM_ReadItemTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(TableRead)->Unit(benchmark::kMillisecond);
 
 // The whole lookup of one search, from a copy of the table that it takes over
 // (the copy is not timed).
-void BM_LookUpSprites(benchmark::State& state) {
+void SpriteLookup(benchmark::State& state) {
   const Workload& workload = Workload::Get();
   for (auto _ : state) {
     state.PauseTiming();
@@ -144,10 +144,10 @@ void BM_LookUpSprites(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kEntries);
 }
-BENCHMARK(BM_LookUpSprites)->Unit(benchmark::kMillisecond);
+BENCHMARK(SpriteLookup)->Unit(benchmark::kMillisecond);
 
 // The paths of the found bitmaps, as the command line prints them.
-void BM_SpritePaths(benchmark::State& state) {
+void SpritePathTexts(benchmark::State& state) {
   const Workload& workload = Workload::Get();
   zelbrin::SpriteSearch search = zelbrin::LookUpSprites(workload.Table(), workload.ItemsFolder());
   for (auto _ : state) {
@@ -155,12 +155,12 @@ void BM_SpritePaths(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kEntries);
 }
-BENCHMARK(BM_SpritePaths)->Unit(benchmark::kMillisecond);
+BENCHMARK(SpritePathTexts)->Unit(benchmark::kMillisecond);
 
 // The two ways of testing existence, for the first `entries` entries against
 // the whole folder: a stat() per name, or one listing and a probe per name.
 // A fresh resolver per iteration, as each search makes one.
-void BM_PathResolver(benchmark::State& state) {
+void ExistenceStrategies(benchmark::State& state) {
   const Workload& workload = Workload::Get();
   auto strategy = static_cast<PathResolver::Strategy>(state.range(0));
   size_t entries = static_cast<size_t>(state.range(1));
@@ -168,7 +168,7 @@ void BM_PathResolver(benchmark::State& state) {
   for (size_t i = 0; i < entries; ++i) {
     spriteFiles.push_back(zelbrin::SpriteFileName(workload.Table().SpriteNameList[i]));
   }
-  state.SetLabel(strategy == PathResolver::Strategy::StatFirst ? "StatFirst" : "ListDirectory");
+  state.SetLabel(strategy == PathResolver::Strategy::kStatFirst ? "StatFirst" : "ListDirectory");
   for (auto _ : state) {
     PathResolver resolver(strategy);
     PathResolver::Directory* folder =
@@ -179,10 +179,10 @@ void BM_PathResolver(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(entries));
 }
-BENCHMARK(BM_PathResolver)
+BENCHMARK(ExistenceStrategies)
     ->ArgNames({"strategy", "entries"})
-    ->ArgsProduct({{static_cast<int64_t>(PathResolver::Strategy::StatFirst),
-                    static_cast<int64_t>(PathResolver::Strategy::ListDirectory)},
+    ->ArgsProduct({{static_cast<int64_t>(PathResolver::Strategy::kStatFirst),
+                    static_cast<int64_t>(PathResolver::Strategy::kListDirectory)},
                    {1'000, 10'000, kEntries}})
     ->Unit(benchmark::kMillisecond);
 

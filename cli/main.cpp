@@ -52,7 +52,7 @@ struct Options {
   std::optional<std::string> table;
   std::optional<std::string> settings;
   bool save = false;
-  ReportFormat format = ReportFormat::Text;
+  ReportFormat format = ReportFormat::kText;
   bool missingOnly = false;
 };
 
@@ -63,9 +63,9 @@ struct CannotRun {
 };
 
 std::optional<ReportFormat> ParseFormat(std::string_view text) {
-  if (text == "text") return ReportFormat::Text;
-  if (text == "csv") return ReportFormat::Csv;
-  if (text == "json") return ReportFormat::Json;
+  if (text == "text") return ReportFormat::kText;
+  if (text == "csv") return ReportFormat::kCsv;
+  if (text == "json") return ReportFormat::kJson;
   return std::nullopt;
 }
 
@@ -145,7 +145,7 @@ Paths ResolvePaths(const Options& options) {
         throw CannotRun{"cannot save a path that holds a line break or byte 26 to " + settings};
       }
     }
-    if (WriteSettings(settings, *options.items, *options.table) == EnsureResult::CannotCreate) {
+    if (WriteSettings(settings, *options.items, *options.table) == EnsureResult::kCannotCreate) {
       throw CannotRun{CannotCreateReport() + ": cannot create settings file " + settings};
     }
   }
@@ -163,8 +163,9 @@ Paths ResolvePaths(const Options& options) {
                       std::string(key) + " in " + settings};
     }
   };
-  fill(options.items, ItemsDirectoryKey, paths.items, paths.itemsSource, "items folder", "--items");
-  fill(options.table, TableDirectoryKey, paths.table, paths.tableSource, "table file", "--table");
+  fill(options.items, kItemsDirectoryKey, paths.items, paths.itemsSource, "items folder",
+       "--items");
+  fill(options.table, kTableDirectoryKey, paths.table, paths.tableSource, "table file", "--table");
   return paths;
 }
 
@@ -172,11 +173,11 @@ int Check(const Options& options) {
   const Paths paths = ResolvePaths(options);
   const SearchPlan plan = PlanSearch(paths.table, paths.items);
   switch (plan.outcome) {
-    case SearchOutcome::TableNotFound:
+    case SearchOutcome::kTableNotFound:
       throw CannotRun{"table file not found: " + paths.table + paths.tableSource};
-    case SearchOutcome::ItemsFolderNotFound:
+    case SearchOutcome::kItemsFolderNotFound:
       throw CannotRun{"items folder not found: " + paths.items + paths.itemsSource};
-    case SearchOutcome::Ready: break;
+    case SearchOutcome::kReady: break;
   }
   const SpriteSearch search = RunSearch(plan);
 

@@ -240,9 +240,9 @@ void WriteJson(const SpriteSearch& search, bool missingOnly, OutputBuffer& out) 
 void WriteReport(const SpriteSearch& search, ReportFormat format, bool missingOnly,
                  OutputBuffer& out) {
   switch (format) {
-    case ReportFormat::Csv: WriteCsv(search, missingOnly, out); break;
-    case ReportFormat::Text: WriteText(search, out); break;
-    case ReportFormat::Json: WriteJson(search, missingOnly, out); break;
+    case ReportFormat::kCsv: WriteCsv(search, missingOnly, out); break;
+    case ReportFormat::kText: WriteText(search, out); break;
+    case ReportFormat::kJson: WriteJson(search, missingOnly, out); break;
   }
 }
 

@@ -10,7 +10,7 @@
 namespace zelbrin {
 
 /// How zelbrin-check prints a search.
-enum class ReportFormat { Text, Csv, Json };
+enum class ReportFormat { kText, kCsv, kJson };
 
 /// Buffered output to a file descriptor that remembers the first write error.
 class OutputBuffer {

@@ -8,11 +8,11 @@ namespace {
 
 // Where the fields that these rules read stand in the file: the 14-byte file
 // header, then the info header, whose layout from byte 18 on depends on its size.
-constexpr size_t PixelsAtOffset = 10, InfoSizeOffset = 14, FileHeaderBytes = 14;
-constexpr size_t CompressionOffset = 30, ImageSizeOffset = 34;
-constexpr uint32_t Os2InfoSize = 12, WindowsInfoSize = 40;
-constexpr uint32_t Uncompressed = 0, RunLength8 = 1, RunLength4 = 2, BitFields = 3,
-                   AlphaBitFields = 6;
+constexpr size_t kPixelsAtOffset = 10, kInfoSizeOffset = 14, kFileHeaderBytes = 14;
+constexpr size_t kCompressionOffset = 30, kImageSizeOffset = 34;
+constexpr uint32_t kOs2InfoSize = 12, kWindowsInfoSize = 40;
+constexpr uint32_t kUncompressed = 0, kRunLength8 = 1, kRunLength4 = 2, kBitFields = 3,
+                   kAlphaBitFields = 6;
 
 uint32_t LittleEndianAt(std::string_view bytes, size_t offset, int width) {
   uint32_t value = 0;
@@ -21,38 +21,38 @@ uint32_t LittleEndianAt(std::string_view bytes, size_t offset, int width) {
 }
 
 bool IsRunLength(uint32_t compression) {
-  return compression == RunLength8 || compression == RunLength4;
+  return compression == kRunLength8 || compression == kRunLength4;
 }
 
 }  // namespace
 
 int64_t BitmapFileLength(std::string_view header) {
-  if (header.size() < InfoSizeOffset + 4 || !header.starts_with("BM")) return 0;
-  const int64_t pixelsAt = LittleEndianAt(header, PixelsAtOffset, 4);
-  const int64_t infoSize = LittleEndianAt(header, InfoSizeOffset, 4);
+  if (header.size() < kInfoSizeOffset + 4 || !header.starts_with("BM")) return 0;
+  const int64_t pixelsAt = LittleEndianAt(header, kPixelsAtOffset, 4);
+  const int64_t infoSize = LittleEndianAt(header, kInfoSizeOffset, 4);
   // However odd the header, the file holds at least all of it; one cut
   // short inside it would be decoded from memory the file never filled.
-  const int64_t headerEnd = FileHeaderBytes + infoSize;
+  const int64_t headerEnd = kFileHeaderBytes + infoSize;
   int64_t width = 0, height = 0, bits = 0;
-  uint32_t compression = Uncompressed, imageSize = 0;
+  uint32_t compression = kUncompressed, imageSize = 0;
   // The old OS/2 header: unsigned 16-bit sides.
-  if (infoSize == Os2InfoSize && header.size() >= 26) {
+  if (infoSize == kOs2InfoSize && header.size() >= 26) {
     width = LittleEndianAt(header, 18, 2);
     height = LittleEndianAt(header, 20, 2);
     bits = LittleEndianAt(header, 24, 2);
-  } else if (infoSize >= WindowsInfoSize && header.size() >= ImageSizeOffset + 4) {
+  } else if (infoSize >= kWindowsInfoSize && header.size() >= kImageSizeOffset + 4) {
     width = int32_t(LittleEndianAt(header, 18, 4));
     height = int32_t(LittleEndianAt(header, 22, 4));  // negative: stored top-down
     bits = LittleEndianAt(header, 28, 2);
-    compression = LittleEndianAt(header, CompressionOffset, 4);
-    imageSize = LittleEndianAt(header, ImageSizeOffset, 4);
+    compression = LittleEndianAt(header, kCompressionOffset, 4);
+    imageSize = LittleEndianAt(header, kImageSizeOffset, 4);
   } else {
     return headerEnd;
   }
   // Sizes past the painter's limit are refused on their own; here they would
   // only overflow the arithmetic.
   if (std::abs(width) > 65536 || std::abs(height) > 65536 || bits > 64) return headerEnd;
-  if (compression == Uncompressed || compression == BitFields || compression == AlphaBitFields) {
+  if (compression == kUncompressed || compression == kBitFields || compression == kAlphaBitFields) {
     const int64_t rowBytes = (std::abs(width) * bits + 31) / 32 * 4;  // rows are padded to 4 bytes
     return std::max(headerEnd, pixelsAt + rowBytes * std::abs(height));
   }
@@ -61,8 +61,8 @@ int64_t BitmapFileLength(std::string_view header) {
 }
 
 bool HasKnownInfoHeader(std::string_view header) {
-  if (header.size() < InfoSizeOffset + 4) return false;
-  switch (LittleEndianAt(header, InfoSizeOffset, 4)) {
+  if (header.size() < kInfoSizeOffset + 4) return false;
+  switch (LittleEndianAt(header, kInfoSizeOffset, 4)) {
     case 12:
     case 16:
     case 40:
@@ -76,11 +76,11 @@ bool HasKnownInfoHeader(std::string_view header) {
 }
 
 bool IsRunLengthEncoded(std::string_view header) {
-  if (header.size() < CompressionOffset + 4 || !header.starts_with("BM") ||
-      LittleEndianAt(header, InfoSizeOffset, 4) < WindowsInfoSize) {
+  if (header.size() < kCompressionOffset + 4 || !header.starts_with("BM") ||
+      LittleEndianAt(header, kInfoSizeOffset, 4) < kWindowsInfoSize) {
     return false;
   }
-  return IsRunLength(LittleEndianAt(header, CompressionOffset, 4));
+  return IsRunLength(LittleEndianAt(header, kCompressionOffset, 4));
 }
 
 }  // namespace zelbrin

@@ -8,7 +8,7 @@ namespace zelbrin {
 
 /// How many of a bitmap file's first bytes the functions below read; fewer
 /// (a short file) are fine, more are ignored.
-inline constexpr size_t BitmapHeaderBytes = 38;
+inline constexpr size_t kBitmapHeaderBytes = 38;
 
 /// How many bytes the bitmap file that begins with `header` must hold, from
 /// what its headers say: both headers, and the pixel data of an uncompressed,

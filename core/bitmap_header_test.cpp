@@ -114,7 +114,7 @@ TEST_P(BitmapHeaderTest, RulesReadTheFirstBytes) {
   const HeaderCase& row = GetParam();
   // What the painter peeks, and the whole file: bytes past the headers change nothing.
   for (const std::string_view header :
-       {std::string_view(row.bytes).substr(0, BitmapHeaderBytes), std::string_view(row.bytes)}) {
+       {std::string_view(row.bytes).substr(0, kBitmapHeaderBytes), std::string_view(row.bytes)}) {
     SCOPED_TRACE(header.size());
     EXPECT_EQ(BitmapFileLength(header), row.length);
     EXPECT_EQ(HasKnownInfoHeader(header), row.known);

@@ -8,17 +8,17 @@ namespace zelbrin {
 
 SearchPlan PlanSearch(PathText tableFile, PathText itemsFolder) {
   SearchPlan plan;
-  plan.itemsFolderText = itemsFolder.bytes();
+  plan.itemsFolderText = itemsFolder.Bytes();
   ResolvedPath table = ResolvePath(tableFile);
   if (!table.IsFile()) return plan;
   plan.table = std::move(table.path);
   ResolvedPath folder = ResolveItemsFolder(itemsFolder);
   if (!folder.IsDirectory()) {
-    plan.outcome = SearchOutcome::ItemsFolderNotFound;
+    plan.outcome = SearchOutcome::kItemsFolderNotFound;
     return plan;
   }
   plan.itemsFolder = std::move(folder.path);
-  plan.outcome = SearchOutcome::Ready;
+  plan.outcome = SearchOutcome::kReady;
   return plan;
 }
 

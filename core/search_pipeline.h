@@ -11,14 +11,14 @@ namespace zelbrin {
 
 /// Whether a search can run, found before anything is read.
 enum class SearchOutcome {
-  Ready,                ///< the table file and the items folder are there
-  TableNotFound,        ///< no regular file at the table path
-  ItemsFolderNotFound,  ///< the table is there, but no directory at the items path
+  kReady,                ///< the table file and the items folder are there
+  kTableNotFound,        ///< no regular file at the table path
+  kItemsFolderNotFound,  ///< the table is there, but no directory at the items path
 };
 
 /// The two paths of a search, each resolved once.
 struct SearchPlan {
-  SearchOutcome outcome = SearchOutcome::TableNotFound;
+  SearchOutcome outcome = SearchOutcome::kTableNotFound;
   NativePath table;                       ///< the table file, unless TableNotFound
   std::string itemsFolderText;            ///< as given: every sprite path starts with it
   std::optional<NativePath> itemsFolder;  ///< the folder, when Ready

@@ -43,13 +43,13 @@ TEST_P(PlanSearchTest, TellsWhatKeepsTheSearchFromRunning) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlanSearchTest,
     ::testing::Values(
-        PlanCase{"Ready", "table.txt", "item", SearchOutcome::Ready},
-        PlanCase{"TableMissing", "none.txt", "item", SearchOutcome::TableNotFound},
+        PlanCase{"Ready", "table.txt", "item", SearchOutcome::kReady},
+        PlanCase{"TableMissing", "none.txt", "item", SearchOutcome::kTableNotFound},
         // the table is checked first
-        PlanCase{"BothMissing", "none.txt", "none", SearchOutcome::TableNotFound},
-        PlanCase{"TableIsAFolder", "folder.txt", "item", SearchOutcome::TableNotFound},
-        PlanCase{"FolderMissing", "table.txt", "none", SearchOutcome::ItemsFolderNotFound},
-        PlanCase{"FolderIsAFile", "table.txt", "table.txt", SearchOutcome::ItemsFolderNotFound}),
+        PlanCase{"BothMissing", "none.txt", "none", SearchOutcome::kTableNotFound},
+        PlanCase{"TableIsAFolder", "folder.txt", "item", SearchOutcome::kTableNotFound},
+        PlanCase{"FolderMissing", "table.txt", "none", SearchOutcome::kItemsFolderNotFound},
+        PlanCase{"FolderIsAFile", "table.txt", "table.txt", SearchOutcome::kItemsFolderNotFound}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SearchPipelineTest, RunsTheSearchAndSaysWhenTheTableIsRead) {

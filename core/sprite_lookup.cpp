@@ -25,7 +25,7 @@ std::string SpriteSearch::SpritePath(size_t i) const {
 }
 
 ResolvedPath ResolveItemsFolder(PathText itemsFolder) {
-  return ResolvePath(JoinSpritePath(itemsFolder.bytes(), ""));
+  return ResolvePath(JoinSpritePath(itemsFolder.Bytes(), ""));
 }
 
 // Every path is the folder text, '\' and a sprite file: the folder is
@@ -33,7 +33,7 @@ ResolvedPath ResolveItemsFolder(PathText itemsFolder) {
 // up below it, which finds exactly what resolving the joined text would.
 SpriteFolder::SpriteFolder(std::string itemsFolderText, std::optional<NativePath> folder)
     : text_(std::move(itemsFolderText)),
-      resolver_(std::make_unique<PathResolver>(PathResolver::Strategy::ListDirectory)) {
+      resolver_(std::make_unique<PathResolver>(PathResolver::Strategy::kListDirectory)) {
   if (folder) directory_ = resolver_->DirectoryAt(*folder);
 }
 
@@ -50,7 +50,7 @@ SpriteSearch LookUpSprites(ItemTable table, PathText itemsFolder) {
   std::optional<NativePath> directory;
   if (folder.IsDirectory()) directory = std::move(folder.path);
   return LookUpSprites(std::move(table),
-                       SpriteFolder(std::string(itemsFolder.bytes()), std::move(directory)));
+                       SpriteFolder(std::string(itemsFolder.Bytes()), std::move(directory)));
 }
 
 SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder) {

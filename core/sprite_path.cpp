@@ -21,7 +21,7 @@ std::string SpriteFileName(std::string_view spriteName) {
 }
 
 std::string JoinSpritePath(std::string_view itemsFolder, std::string_view spriteFile) {
-  const std::array<std::string_view, 3> pieces = {itemsFolder, SpritePathSeparator, spriteFile};
+  const std::array<std::string_view, 3> pieces = {itemsFolder, kSpritePathSeparator, spriteFile};
   return Concatenate(pieces);
 }
 

@@ -10,24 +10,24 @@ namespace zelbrin {
 /// followed by ".bmp"; its path is the items-folder text, '\' and the file,
 /// joined as plain text (a folder ending in '\' gives two in a row, an empty
 /// folder a path that starts at the root). Nothing is normalised.
-inline constexpr std::string_view SpriteExtension = ".bmp";
-inline constexpr std::string_view SpritePathSeparator = "\\";
+inline constexpr std::string_view kSpriteExtension = ".bmp";
+inline constexpr std::string_view kSpritePathSeparator = "\\";
 
 /// The pieces of a sprite's file name, in order: for writers that copy them
 /// out without building the text.
 inline std::array<std::string_view, 2> SpriteFilePieces(std::string_view spriteName) {
-  return {spriteName, SpriteExtension};
+  return {spriteName, kSpriteExtension};
 }
 
 /// The pieces of a sprite's full path text, in order.
 inline std::array<std::string_view, 4> SpritePathPieces(std::string_view itemsFolder,
                                                         std::string_view spriteName) {
-  return {itemsFolder, SpritePathSeparator, spriteName, SpriteExtension};
+  return {itemsFolder, kSpritePathSeparator, spriteName, kSpriteExtension};
 }
 
 /// Sets `file` to the file name of a sprite, reusing its storage.
 inline void AssignSpriteFileName(std::string& file, std::string_view spriteName) {
-  file.assign(spriteName).append(SpriteExtension);
+  file.assign(spriteName).append(kSpriteExtension);
 }
 
 /// The file name of a sprite: its name followed by ".bmp".

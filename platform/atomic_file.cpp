@@ -99,7 +99,7 @@ std::string CrLfText(std::span<const std::string_view> lines) {
 }
 
 void ReplaceFile(const NativePath& path, std::string_view contents) {
-  const std::string target = ResolveTarget(path.native());
+  const std::string target = ResolveTarget(path.Native());
   struct stat old {};
   const bool replacing = ::stat(target.c_str(), &old) == 0;
 
@@ -135,7 +135,7 @@ void ReplaceFileWithLines(const NativePath& path, std::span<const std::string_vi
 }
 
 int CreateNewFile(const NativePath& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  const int fd = ::open(path.CStr(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return errno;
   ::close(fd);
   return 0;

@@ -11,7 +11,7 @@ std::string ExecutableFolder() {
   const NativePath self("/proc/self/exe");
   std::string path(256, '\0');
   for (;;) {
-    const ssize_t length = ::readlink(self.c_str(), path.data(), path.size());
+    const ssize_t length = ::readlink(self.CStr(), path.data(), path.size());
     if (length < 0) throw IoError("cannot read", self, errno);
     // readlink truncates silently; a result that fills the buffer may be cut.
     if (static_cast<size_t>(length) < path.size()) {

@@ -25,7 +25,7 @@ constexpr char kEof = 26;  // Ctrl+Z
 
 LineReader::LineReader(NativePath path, size_t maxChars)
     : path_(std::move(path)), maxChars_(maxChars) {
-  ReadableFile file(path_, ReadableFile::Accept::RegularFileOrDirectory);
+  ReadableFile file(path_, ReadableFile::Accept::kRegularFileOrDirectory);
   if (file.Error() != 0) throw IoError("cannot open", path_, file.Error());
   fileSize_ = static_cast<size_t>(file.Stamp().size);
   fd_ = file.Release();

@@ -16,7 +16,7 @@ class PathText {
   PathText(const std::string& bytes) : bytes_(bytes) {}
   constexpr PathText(const char* bytes) : bytes_(bytes) {}
 
-  constexpr std::string_view bytes() const { return bytes_; }
+  constexpr std::string_view Bytes() const { return bytes_; }
   constexpr bool empty() const { return bytes_.empty(); }
 
  private:
@@ -41,8 +41,8 @@ class NativePath {
   /// user gave it.
   NativePath(String native, std::string_view text) : native_(std::move(native)), text_(text) {}
 
-  const String& native() const { return native_; }
-  const String::value_type* c_str() const { return native_.c_str(); }
+  const String& Native() const { return native_; }
+  const String::value_type* CStr() const { return native_.c_str(); }
   bool empty() const { return native_.empty(); }
 
   /// The path as messages name it: the text it was resolved from, or else

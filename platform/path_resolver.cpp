@@ -69,7 +69,7 @@ bool NextComponent(std::string_view text, size_t* at, std::string_view* componen
 
 }  // namespace
 
-enum class PathResolver::Kind : unsigned char { Unknown, File, Directory, Other };
+enum class PathResolver::Kind : unsigned char { kUnknown, kFile, kDirectory, kOther };
 
 struct PathResolver::Match {
   std::string_view name;  // as spelt on disk
@@ -105,12 +105,12 @@ class PathResolver::Directory {
     while (struct dirent* entry = ::readdir(stream)) {
       std::string_view name(entry->d_name);
       if (name == "." || name == "..") continue;
-      Kind kind = Kind::Other;
+      Kind kind = Kind::kOther;
       switch (entry->d_type) {
-        case DT_REG: kind = Kind::File; break;
-        case DT_DIR: kind = Kind::Directory; break;
+        case DT_REG: kind = Kind::kFile; break;
+        case DT_DIR: kind = Kind::kDirectory; break;
         case DT_LNK:
-        case DT_UNKNOWN: kind = Kind::Unknown; break;
+        case DT_UNKNOWN: kind = Kind::kUnknown; break;
         default: break;
       }
       entries.push_back({FoldedHash(name), static_cast<uint32_t>(names.size()),
@@ -120,7 +120,7 @@ class PathResolver::Directory {
     ::closedir(stream);
     size_t capacity = 16;
     while (capacity < entries.size() * 2) capacity *= 2;
-    slots.assign(capacity, Slot{0, 0, 0, Kind::Other});
+    slots.assign(capacity, Slot{0, 0, 0, Kind::kOther});
     mask = capacity - 1;
     for (const Slot& entry : entries) {
       size_t slot = entry.hash & mask;
@@ -195,9 +195,9 @@ std::optional<PathResolver::Match> PathResolver::Lookup(Directory* directory,
 std::optional<PathResolver::Match> PathResolver::Lookup(Directory* directory, std::string_view name,
                                                         uint32_t hash) {
   auto kindOf = [](const struct stat& info) {
-    if (S_ISREG(info.st_mode)) return Kind::File;
-    if (S_ISDIR(info.st_mode)) return Kind::Directory;
-    return Kind::Other;
+    if (S_ISREG(info.st_mode)) return Kind::kFile;
+    if (S_ISDIR(info.st_mode)) return Kind::kDirectory;
+    return Kind::kOther;
   };
   auto statExact = [&]() -> std::optional<Match> {
     struct stat info {};
@@ -205,7 +205,7 @@ std::optional<PathResolver::Match> PathResolver::Lookup(Directory* directory, st
     return Match{name, kindOf(info)};
   };
   if (!directory->listed) {
-    if (strategy_ == Strategy::StatFirst) {
+    if (strategy_ == Strategy::kStatFirst) {
       if (auto exact = statExact()) return exact;
     }
     directory->List();
@@ -213,12 +213,12 @@ std::optional<PathResolver::Match> PathResolver::Lookup(Directory* directory, st
   if (!directory->listable) return statExact();
   Directory::Slot* item = directory->Find(name, hash);
   if (item == nullptr) return std::nullopt;
-  if (item->kind == Kind::Unknown) {
+  if (item->kind == Kind::kUnknown) {
     // A symbolic link, or a file system that does not report types: follow it.
     struct stat info {};
     item->kind = ::stat(Join(directory->native, directory->Name(*item)).c_str(), &info) == 0
                      ? kindOf(info)
-                     : Kind::Other;
+                     : Kind::kOther;
   }
   return Match{directory->Name(*item), item->kind};
 }
@@ -245,12 +245,12 @@ PathResolver::Directory* PathResolver::Step(Directory* directory, std::string_vi
   if (component == ".") return directory;
   if (component == "..") return Child(directory, "..");
   auto match = Lookup(directory, component);
-  if (!match || match->kind != Kind::Directory) return nullptr;
+  if (!match || match->kind != Kind::kDirectory) return nullptr;
   return Child(directory, match->name);
 }
 
 PathResolver::Directory* PathResolver::DirectoryAt(const zelbrin::NativePath& folder) {
-  std::string_view native = folder.native();
+  std::string_view native = folder.Native();
   while (native.size() > 1 && native.back() == '/') native.remove_suffix(1);
   return Child(nullptr, native);
 }
@@ -260,7 +260,7 @@ bool PathResolver::IsFile(Directory* base, std::string_view relativeText) {
   Directory* parent = WalkToParent(base, relativeText, &last);
   if (parent == nullptr || last.empty() || last == "." || last == "..") return false;
   auto match = Lookup(parent, last);
-  return match && match->kind == Kind::File;
+  return match && match->kind == Kind::kFile;
 }
 
 PathResolver::PreparedName PathResolver::Prepare(std::string_view relativeText) {
@@ -277,7 +277,7 @@ PathResolver::PreparedName PathResolver::Prepare(std::string_view relativeText) 
 bool PathResolver::IsFile(Directory* base, const PreparedName& name) {
   if (!name.single) return IsFile(base, name.text);
   auto match = Lookup(base, name.text, name.hash);
-  return match && match->kind == Kind::File;
+  return match && match->kind == Kind::kFile;
 }
 
 void PathResolver::Prefetch(Directory* base, const PreparedName& name, int stage) {
@@ -289,33 +289,33 @@ void PathResolver::List(Directory* directory) {
 }
 
 ResolvedPath PathResolver::Resolve(PathText text) {
-  const std::string_view pathText = text.bytes();
+  const std::string_view pathText = text.Bytes();
   Directory* directory = Start(pathText);
   std::string native = directory->native;
-  EntryKind kind = EntryKind::Directory;
+  EntryKind kind = EntryKind::kDirectory;
   size_t at = 0;
   std::string_view component;
   while (NextComponent(pathText, &at, &component)) {
     std::string_view spelling = component;
     if (directory == nullptr) {
-      kind = EntryKind::None;  // below something that is not a directory
+      kind = EntryKind::kNone;  // below something that is not a directory
     } else if (component == "." || component == "..") {
       directory = Step(directory, component);
     } else {
       auto match = Lookup(directory, component);
-      kind = !match                           ? EntryKind::None
-             : match->kind == Kind::File      ? EntryKind::File
-             : match->kind == Kind::Directory ? EntryKind::Directory
-                                              : EntryKind::Other;
+      kind = !match                            ? EntryKind::kNone
+             : match->kind == Kind::kFile      ? EntryKind::kFile
+             : match->kind == Kind::kDirectory ? EntryKind::kDirectory
+                                               : EntryKind::kOther;
       if (match) spelling = match->name;
-      directory = kind == EntryKind::Directory ? Child(directory, match->name) : nullptr;
+      directory = kind == EntryKind::kDirectory ? Child(directory, match->name) : nullptr;
     }
     native = Join(native, spelling);
   }
   if (native.size() > 2 && native.starts_with("./")) native.erase(0, 2);
   if (!pathText.empty() && IsPathSeparator(pathText.back())) {
     // "name\" names a directory only.
-    if (kind != EntryKind::Directory) kind = EntryKind::None;
+    if (kind != EntryKind::kDirectory) kind = EntryKind::kNone;
     if (native.back() != '/') native += '/';
   }
   return {zelbrin::NativePath(std::move(native), pathText), kind};

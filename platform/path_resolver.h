@@ -15,17 +15,17 @@ namespace zelbrin {
 inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
 /// What a path leads to.
-enum class EntryKind { None, File, Directory, Other };
+enum class EntryKind { kNone, kFile, kDirectory, kOther };
 
 /// A path text resolved: the native path it leads to and what is there.
 struct ResolvedPath {
   /// The components that exist as spelt on disk, the rest as typed, all
   /// joined with '/': where to open what is there, or to create what is not.
   NativePath path;
-  EntryKind kind = EntryKind::None;
+  EntryKind kind = EntryKind::kNone;
 
-  bool IsFile() const { return kind == EntryKind::File; }
-  bool IsDirectory() const { return kind == EntryKind::Directory; }
+  bool IsFile() const { return kind == EntryKind::kFile; }
+  bool IsDirectory() const { return kind == EntryKind::kDirectory; }
 };
 
 /// Finds files the way the Windows file system that item tables are written
@@ -48,14 +48,14 @@ class PathResolver {
   /// How a component is looked up in a directory not yet listed. Both give
   /// the same answers; they differ only in cost.
   enum class Strategy {
-    StatFirst,      ///< one stat() for the exact name; list the directory only on a miss
-    ListDirectory,  ///< list the directory once; every lookup is then a hash probe
+    kStatFirst,      ///< one stat() for the exact name; list the directory only on a miss
+    kListDirectory,  ///< list the directory once; every lookup is then a hash probe
   };
 
   /// A directory found by the resolver; owned by it.
   class Directory;
 
-  explicit PathResolver(Strategy strategy = Strategy::StatFirst);
+  explicit PathResolver(Strategy strategy = Strategy::kStatFirst);
   ~PathResolver();
   PathResolver(const PathResolver&) = delete;
   PathResolver& operator=(const PathResolver&) = delete;

@@ -83,7 +83,7 @@ TEST_P(PathResolverTest, RegularFilesOnlyWithCaseFallback) {
 
 TEST_P(PathResolverTest, ExactMatchWinsThenFirstVariantInByteOrder) {
   PathResolver resolver(GetParam());
-  auto native = [&](const std::string& text) { return resolver.Resolve(text).path.native(); };
+  auto native = [&](const std::string& text) { return resolver.Resolve(text).path.Native(); };
   EXPECT_EQ(native(items_ + "\\twin.bmp"), items_ + "/twin.bmp");
   EXPECT_EQ(native(items_ + "\\Twin.BMP"), items_ + "/Twin.BMP");
   // "TWIN.bmp" < "Twin.BMP" < "twin.bmp" in byte order.
@@ -127,9 +127,9 @@ TEST_P(PathResolverTest, LeadingSeparatorIsTheRoot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Strategies, PathResolverTest,
-    ::testing::Values(PathResolver::Strategy::StatFirst, PathResolver::Strategy::ListDirectory),
+    ::testing::Values(PathResolver::Strategy::kStatFirst, PathResolver::Strategy::kListDirectory),
     [](const auto& info) {
-      return info.param == PathResolver::Strategy::StatFirst ? "StatFirst" : "ListDirectory";
+      return info.param == PathResolver::Strategy::kStatFirst ? "StatFirst" : "ListDirectory";
     });
 
 TEST(PathResolver, ResolvePathTellsWhatIsThere) {
@@ -137,15 +137,15 @@ TEST(PathResolver, ResolvePathTellsWhatIsThere) {
   dir.Write("A/b.txt", "x");
   ASSERT_EQ(::mkfifo((dir / "A/pipe").c_str(), 0600), 0);
   const ResolvedPath file = ResolvePath(dir / "a\\B.TXT");
-  EXPECT_EQ(file.kind, EntryKind::File);
-  EXPECT_EQ(file.path.native(), dir / "A/b.txt");
+  EXPECT_EQ(file.kind, EntryKind::kFile);
+  EXPECT_EQ(file.path.Native(), dir / "A/b.txt");
   EXPECT_EQ(file.path.Shown(), dir / "a\\B.TXT");  // messages name the text as given
-  EXPECT_EQ(ResolvePath(dir / "a").kind, EntryKind::Directory);
-  EXPECT_EQ(ResolvePath(dir / "a\\pipe").kind, EntryKind::Other);
+  EXPECT_EQ(ResolvePath(dir / "a").kind, EntryKind::kDirectory);
+  EXPECT_EQ(ResolvePath(dir / "a\\pipe").kind, EntryKind::kOther);
   const ResolvedPath missing = ResolvePath(dir / "a\\new\\c.txt");
-  EXPECT_EQ(missing.kind, EntryKind::None);
-  EXPECT_EQ(missing.path.native(), dir / "A/new/c.txt");
-  EXPECT_EQ(ResolvePath(dir / "a\\b.txt\\").kind, EntryKind::None);
+  EXPECT_EQ(missing.kind, EntryKind::kNone);
+  EXPECT_EQ(missing.path.Native(), dir / "A/new/c.txt");
+  EXPECT_EQ(ResolvePath(dir / "a\\b.txt\\").kind, EntryKind::kNone);
 }
 
 }  // namespace

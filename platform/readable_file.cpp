@@ -19,12 +19,12 @@ FileStamp StampOf(const struct stat& status) {
 
 FileStamp StampOf(const NativePath& path) {
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return {0, 0, 0, 0, errno};
+  if (::stat(path.CStr(), &status) != 0) return {0, 0, 0, 0, errno};
   return StampOf(status);
 }
 
 ReadableFile::ReadableFile(const NativePath& path, Accept accept) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  fd_ = ::open(path.CStr(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd_ < 0) {
     error_ = errno;
     stamp_.error = error_;
@@ -37,7 +37,7 @@ ReadableFile::ReadableFile(const NativePath& path, Accept accept) {
   } else {
     stamp_ = StampOf(status);
     const bool accepted = S_ISREG(status.st_mode) ||
-                          (accept == Accept::RegularFileOrDirectory && S_ISDIR(status.st_mode));
+                          (accept == Accept::kRegularFileOrDirectory && S_ISDIR(status.st_mode));
     if (!accepted) {
       error_ = EINVAL;
       refused_ = true;

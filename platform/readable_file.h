@@ -28,10 +28,10 @@ FileStamp StampOf(const NativePath& path);
 /// Closed when it goes.
 class ReadableFile {
  public:
-  enum class Accept { RegularFile, RegularFileOrDirectory };
+  enum class Accept { kRegularFile, kRegularFileOrDirectory };
 
   /// Opens `path`; check Error() for the outcome. Never throws.
-  explicit ReadableFile(const NativePath& path, Accept accept = Accept::RegularFile);
+  explicit ReadableFile(const NativePath& path, Accept accept = Accept::kRegularFile);
   ~ReadableFile();
   ReadableFile(const ReadableFile&) = delete;
   ReadableFile& operator=(const ReadableFile&) = delete;

@@ -41,8 +41,8 @@ const auto kFifo = [](const TempDir& dir) {
   ::mkfifo((dir / "pipe").c_str(), 0600);
   return dir / "pipe";
 };
-constexpr auto kRegular = ReadableFile::Accept::RegularFile;
-constexpr auto kOrFolder = ReadableFile::Accept::RegularFileOrDirectory;
+constexpr auto kRegular = ReadableFile::Accept::kRegularFile;
+constexpr auto kOrFolder = ReadableFile::Accept::kRegularFileOrDirectory;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadableFileTest,

@@ -16,8 +16,8 @@ constexpr uint32_t kFailedCreation = UINT32_MAX;
 
 // Creates the file where `resolved` leads when no file is there.
 EnsureResult EnsureFileAt(const ResolvedPath& resolved) {
-  if (resolved.IsFile()) return EnsureResult::Existed;
-  return CreateNewFile(resolved.path) == 0 ? EnsureResult::Created : EnsureResult::CannotCreate;
+  if (resolved.IsFile()) return EnsureResult::kExisted;
+  return CreateNewFile(resolved.path) == 0 ? EnsureResult::kCreated : EnsureResult::kCannotCreate;
 }
 
 // A NUL ends a line for the key and for the value.
@@ -81,9 +81,9 @@ EnsureResult WriteSettings(PathText path, const std::string& itemsFolder,
                            const std::string& tableFile) {
   const ResolvedPath file = ResolvePath(path);
   const EnsureResult result = EnsureFileAt(file);
-  if (result == EnsureResult::CannotCreate) return result;
-  const std::string itemsLine = std::string(ItemsDirectoryKey) + "=" + itemsFolder;
-  const std::string tableLine = std::string(TableDirectoryKey) + "=" + tableFile;
+  if (result == EnsureResult::kCannotCreate) return result;
+  const std::string itemsLine = std::string(kItemsDirectoryKey) + "=" + itemsFolder;
+  const std::string tableLine = std::string(kTableDirectoryKey) + "=" + tableFile;
   const std::array<std::string_view, 6> lines = {
       "//Zelbrin v1.00+ Configuration File",
       " ",
@@ -96,6 +96,6 @@ EnsureResult WriteSettings(PathText path, const std::string& itemsFolder,
   return result;
 }
 
-std::string SettingsPath() { return ExecutableFolder() + "/" + std::string(SettingsFileName); }
+std::string SettingsPath() { return ExecutableFolder() + "/" + std::string(kSettingsFileName); }
 
 }  // namespace zelbrin

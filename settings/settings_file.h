@@ -9,11 +9,11 @@
 namespace zelbrin {
 
 /// The settings file's keys.
-inline constexpr std::string_view ItemsDirectoryKey = "ItemsDirectory";
-inline constexpr std::string_view TableDirectoryKey = "TableDirectory";
+inline constexpr std::string_view kItemsDirectoryKey = "ItemsDirectory";
+inline constexpr std::string_view kTableDirectoryKey = "TableDirectory";
 
 /// The settings file's name, in the executable's folder.
-inline constexpr std::string_view SettingsFileName = "Settings.cfg";
+inline constexpr std::string_view kSettingsFileName = "Settings.cfg";
 
 /// Looks `key` up in the settings file `fileName` and sets `value` to its
 /// value, or to the empty text when no line matches. A line matches when it
@@ -33,9 +33,9 @@ void ExtractSettingValue(std::string_view key, std::string_view scannedKey, std:
 
 /// What EnsureFileExists found or did.
 enum class EnsureResult {
-  Existed,       ///< a file was there
-  Created,       ///< none was; an empty one is now
-  CannotCreate,  ///< none was, and none could be made: nothing changed
+  kExisted,       ///< a file was there
+  kCreated,       ///< none was; an empty one is now
+  kCannotCreate,  ///< none was, and none could be made: nothing changed
 };
 
 /// Makes sure a file exists at `fileName`, creating it empty when missing
@@ -47,7 +47,7 @@ EnsureResult EnsureFileExists(PathText fileName);
 /// caption SettingsInfoCaption: "Error 4294967295", the all-ones handle of
 /// a failed creation.
 std::string CannotCreateReport();
-inline constexpr std::string_view SettingsInfoCaption = "Info";
+inline constexpr std::string_view kSettingsInfoCaption = "Info";
 
 /// Writes the settings file at `path` with the two paths: six lines, each
 /// ended by CR LF, values verbatim. Creates the file first when missing, and

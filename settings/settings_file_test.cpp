@@ -35,8 +35,8 @@ const std::string kFailedCreationReport = "Info: Error 4294967295";
 class RecordingReporter {
  public:
   EnsureResult operator()(EnsureResult result) {
-    if (result == EnsureResult::CannotCreate) {
-      reports.push_back(std::string(SettingsInfoCaption) + ": " + CannotCreateReport());
+    if (result == EnsureResult::kCannotCreate) {
+      reports.push_back(std::string(kSettingsInfoCaption) + ": " + CannotCreateReport());
     }
     return result;
   }
@@ -67,8 +67,8 @@ TEST_P(ReadSettingTest, FindsTheValueOfTheFirstMatchingLine) {
   EXPECT_EQ(value, GetParam().expected);
 }
 
-constexpr std::string_view kItems = ItemsDirectoryKey;
-constexpr std::string_view kTable = TableDirectoryKey;
+constexpr std::string_view kItems = kItemsDirectoryKey;
+constexpr std::string_view kTable = kTableDirectoryKey;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadSettingTest,
@@ -125,8 +125,8 @@ TEST_P(RoundTripTest, ReadsBackWhatWasWritten) {
   reporter_(WriteSettings(path_, GetParam(), "table:" + GetParam()));
   std::string items = kUntouched;
   std::string table = kUntouched;
-  ReadSetting(path_, ItemsDirectoryKey, items);
-  ReadSetting(path_, TableDirectoryKey, table);
+  ReadSetting(path_, kItemsDirectoryKey, items);
+  ReadSetting(path_, kTableDirectoryKey, table);
   EXPECT_EQ(items, GetParam());
   EXPECT_EQ(table, "table:" + GetParam());
 }
@@ -152,14 +152,14 @@ TEST_P(UnwritableTest, ReportsTheFailedCreationAndWritesNothing) {
   const std::string path = folder_ / GetParam().prepare(folder_.path());
   const std::set<std::string> before = EntryNames(folder_.path());
 
-  EXPECT_EQ(reporter_(EnsureFileExists(path)), EnsureResult::CannotCreate);
+  EXPECT_EQ(reporter_(EnsureFileExists(path)), EnsureResult::kCannotCreate);
   reporter_(WriteSettings(path, "i", "t"));
 
   EXPECT_EQ(reporter_.reports,
             std::vector<std::string>({kFailedCreationReport, kFailedCreationReport}));
   EXPECT_EQ(EntryNames(folder_.path()), before);
   std::string value = kUntouched;
-  ReadSetting(path, ItemsDirectoryKey, value);
+  ReadSetting(path, kItemsDirectoryKey, value);
   EXPECT_EQ(value, kUntouched);
 }
 
@@ -191,12 +191,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsFileTest, EnsureFileExistsCreatesAMissingFileEmptyAndKeepsAnExistingOne) {
-  EXPECT_EQ(reporter_(EnsureFileExists(path_)), EnsureResult::Created);
+  EXPECT_EQ(reporter_(EnsureFileExists(path_)), EnsureResult::kCreated);
   EXPECT_TRUE(fs::is_regular_file(path_));
   EXPECT_EQ(ReadFileBytes(path_), "");
 
   const std::string existing = folder_.Write("Other.cfg", "kept");
-  EXPECT_EQ(reporter_(EnsureFileExists(existing)), EnsureResult::Existed);
+  EXPECT_EQ(reporter_(EnsureFileExists(existing)), EnsureResult::kExisted);
   EXPECT_EQ(ReadFileBytes(existing), "kept");
   EXPECT_TRUE(reporter_.reports.empty());
 }
@@ -216,7 +216,7 @@ class FileSizeLimit {
     ::setrlimit(RLIMIT_FSIZE, &saved_);
     std::signal(SIGXFSZ, savedHandler_);
   }
-  bool active() const { return active_; }
+  bool Active() const { return active_; }
 
  private:
   rlimit saved_{};
@@ -229,7 +229,7 @@ TEST_F(SettingsFileTest, FailedSaveKeepsTheOldSettings) {
   const std::string old = ReadFileBytes(path_);
   try {
     FileSizeLimit limit(old.size());
-    ASSERT_TRUE(limit.active());
+    ASSERT_TRUE(limit.Active());
     reporter_(WriteSettings(path_, "new and longer items", "new and longer table"));
     FAIL() << "no IoError";
   } catch (const IoError& error) {

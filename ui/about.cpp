@@ -32,9 +32,9 @@ TFmAbout::TFmAbout(UserDialogs& dialogs, const Credits& credits, QWidget* parent
   // Closing this window only hides it; it never keeps the program running.
   setAttribute(Qt::WA_QuitOnClose, false);
   UseWindowFont(*this);
-  setFixedSize(ClientWidth, ClientHeight);
+  setFixedSize(kClientWidth, kClientHeight);
 
-  Label3 = new QLabel(credits.Name, this);
+  Label3 = new QLabel(credits.name, this);
   QFont large(QStringLiteral("Arial"));
   large.setStyleHint(QFont::SansSerif);
   large.setPixelSize(32);
@@ -45,29 +45,29 @@ TFmAbout::TFmAbout(UserDialogs& dialogs, const Credits& credits, QWidget* parent
   Label2 = new QLabel(QStringLiteral("Обратная связь:"), this);
   Place(Label2, 144, 106);
 
-  Label5 = new LinkLabel(credits.Email, this);
+  Label5 = new LinkLabel(credits.email, this);
   Label5->MakeLinkLook();
   Place(Label5, 144, 122);
   connect(Label5, &LinkLabel::clicked, this, &TFmAbout::Label5Click);
 
-  Label6 = new LinkLabel(credits.Web, this);
+  Label6 = new LinkLabel(credits.web, this);
   Label6->MakeLinkLook();
   Place(Label6, 144, 138);
   connect(Label6, &LinkLabel::clicked, this, &TFmAbout::Label6Click);
 
-  Label7 = new QLabel(credits.Messenger, this);
+  Label7 = new QLabel(credits.messenger, this);
   Place(Label7, 144, 154);
 }
 
 void TFmAbout::Label5Click() {
   dialogs_.OpenUrl(QUrl(QStringLiteral("mailto:") + Label5->text() +
                         QStringLiteral("?subject=Tallowby")));
-  Label5->SetTextColor(Maroon);
+  Label5->SetTextColor(kMaroon);
 }
 
 void TFmAbout::Label6Click() {
   dialogs_.OpenUrl(QUrl(Label6->text()));
-  Label6->SetTextColor(Maroon);
+  Label6->SetTextColor(kMaroon);
 }
 
 void TFmAbout::showEvent(QShowEvent* event) {

@@ -11,10 +11,10 @@ class UserDialogs;
 
 /// The credits of the build, shown by the About window.
 struct Credits {
-  QString Name;       ///< the authors' name
-  QString Email;      ///< the feedback e-mail address
-  QString Web;        ///< the web address, with its scheme
-  QString Messenger;  ///< the instant-messenger contact line
+  QString name;       ///< the authors' name
+  QString email;      ///< the feedback e-mail address
+  QString web;        ///< the web address, with its scheme
+  QString messenger;  ///< the instant-messenger contact line
 };
 
 /// The credits this program was built with.
@@ -27,8 +27,8 @@ class TFmAbout : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int ClientWidth = 384;
-  static constexpr int ClientHeight = 172;
+  static constexpr int kClientWidth = 384;
+  static constexpr int kClientHeight = 172;
 
   /// `dialogs` must outlive the window.
   explicit TFmAbout(UserDialogs& dialogs, const Credits& credits = BuildCredits(),

@@ -19,15 +19,15 @@ class AboutWindowTest : public QObject {
                          QStringLiteral("XMPP: team@example.org")};
 
  private slots:
-  void showsCredits() {
+  void ShowsCredits() {
     FakeUserDialogs dialogs;
     TFmAbout about(dialogs, credits_);
     QCOMPARE(about.windowTitle(), QStringLiteral("Авторы"));
     QCOMPARE(about.Label2->text(), QStringLiteral("Обратная связь:"));
-    QCOMPARE(about.Label3->text(), credits_.Name);
-    QCOMPARE(about.Label5->text(), credits_.Email);
-    QCOMPARE(about.Label6->text(), credits_.Web);
-    QCOMPARE(about.Label7->text(), credits_.Messenger);
+    QCOMPARE(about.Label3->text(), credits_.name);
+    QCOMPARE(about.Label5->text(), credits_.email);
+    QCOMPARE(about.Label6->text(), credits_.web);
+    QCOMPARE(about.Label7->text(), credits_.messenger);
     QVERIFY(about.Label3->font().bold());
     QCOMPARE(about.Label3->font().pixelSize(), 32);
     QVERIFY(about.Label5->font().underline());
@@ -39,13 +39,13 @@ class AboutWindowTest : public QObject {
     QCOMPARE(about.maximumSize(), QSize(384, 172));
   }
 
-  void linksOpenAndTurnMaroon_data() {
+  void LinksOpenAndTurnMaroon_data() {
     QTest::addColumn<bool>("mail");
     QTest::addColumn<QUrl>("url");
     QTest::newRow("e-mail") << true << QUrl("mailto:team@example.org?subject=Tallowby");
     QTest::newRow("web") << false << QUrl("https://example.org/zelbrin");
   }
-  void linksOpenAndTurnMaroon() {
+  void LinksOpenAndTurnMaroon() {
     QFETCH(bool, mail);
     QFETCH(QUrl, url);
     FakeUserDialogs dialogs;
@@ -54,14 +54,14 @@ class AboutWindowTest : public QObject {
     LinkLabel* clicked = mail ? about.Label5 : about.Label6;
     LinkLabel* other = mail ? about.Label6 : about.Label5;
     const QColor before = other->palette().color(QPalette::WindowText);
-    QVERIFY(before != Maroon);
+    QVERIFY(before != kMaroon);
     QTest::mouseClick(clicked, Qt::LeftButton);
     QCOMPARE(dialogs.urls, QList<QUrl>{url});
-    QCOMPARE(clicked->palette().color(QPalette::WindowText), Maroon);
+    QCOMPARE(clicked->palette().color(QPalette::WindowText), kMaroon);
     QCOMPARE(other->palette().color(QPalette::WindowText), before);
   }
 
-  void aboutLinkShowsWindowCentred() {
+  void AboutLinkShowsWindowCentred() {
     FakeUserDialogs dialogs;
     TFmZelbrin main(dialogs, [] { return std::string("/nonexistent/Settings.cfg"); });
     TFmAbout about(dialogs, credits_);

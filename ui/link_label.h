@@ -25,6 +25,6 @@ class LinkLabel : public QLabel {
 };
 
 /// Maroon, the colour of a link that has been followed.
-inline const QColor Maroon{128, 0, 0};
+inline const QColor kMaroon{128, 0, 0};
 
 }  // namespace zelbrin

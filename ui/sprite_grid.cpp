@@ -43,9 +43,9 @@ void DrawBrokenMark(QPainter& painter, QPoint topLeft) {
 }  // namespace
 
 SpriteGrid::SpriteGrid(QWidget* parent) : QTableView(parent) {
-  auto* header = new FixedHeightHeader(HeaderHeight, this);
-  header->setMinimumHeight(HeaderHeight);
-  header->setMaximumHeight(HeaderHeight);
+  auto* header = new FixedHeightHeader(kHeaderHeight, this);
+  header->setMinimumHeight(kHeaderHeight);
+  header->setMaximumHeight(kHeaderHeight);
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   header->setSectionResizeMode(QHeaderView::Fixed);
   header->setSectionsClickable(false);
@@ -57,7 +57,7 @@ SpriteGrid::SpriteGrid(QWidget* parent) : QTableView(parent) {
   // cheap to lay out and scroll.
   QHeaderView* rows = verticalHeader();
   rows->setMinimumSectionSize(1);
-  rows->setDefaultSectionSize(RowHeight);
+  rows->setDefaultSectionSize(kRowHeight);
   rows->setSectionResizeMode(QHeaderView::Fixed);
   rows->hide();
 
@@ -103,7 +103,7 @@ QString SpriteGrid::BrokenReason(const QModelIndex& index) {
   const SpriteSearch& search = spriteModel_->Search();
   const size_t row = size_t(index.row());
   if (row >= search.size() || !search.Found(row)) return {};
-  return thumbnails_.Get(search.SpritePath(row)).Error;
+  return thumbnails_.Get(search.SpritePath(row)).error;
 }
 
 void SpriteGrid::paintEvent(QPaintEvent* event) {
@@ -114,7 +114,7 @@ void SpriteGrid::paintEvent(QPaintEvent* event) {
   // the top, so that each row's sprite covers what the row above left on it.
   // The painter is clipped to the region being repainted.
   const SpriteSearch& search = spriteModel_->Search();
-  const int left = columnViewportPosition(SpriteTableModel::ViewColumn) + SpriteIndent;
+  const int left = columnViewportPosition(SpriteTableModel::kViewColumn) + kSpriteIndent;
   QPainter painter(viewport());
   for (int row = first; row <= last; ++row) {
     if (!search.Found(size_t(row))) continue;
@@ -122,8 +122,8 @@ void SpriteGrid::paintEvent(QPaintEvent* event) {
     const Thumbnail& thumbnail = thumbnails_.Get(search.SpritePath(size_t(row)));
     if (thumbnail.Broken()) {
       DrawBrokenMark(painter, topLeft);
-    } else if (!thumbnail.Image.isNull()) {
-      painter.drawImage(topLeft, thumbnail.Image);
+    } else if (!thumbnail.image.isNull()) {
+      painter.drawImage(topLeft, thumbnail.image);
     }
   }
 }
@@ -132,7 +132,7 @@ bool SpriteGrid::viewportEvent(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex index = indexAt(help->pos());
-    if (index.column() == SpriteTableModel::ViewColumn) {
+    if (index.column() == SpriteTableModel::kViewColumn) {
       const QString reason = BrokenReason(index);
       if (!reason.isEmpty()) {
         QToolTip::showText(help->globalPos(), reason, viewport(), visualRect(index));

@@ -18,10 +18,10 @@ class SpriteGrid : public QTableView {
   Q_OBJECT
 
  public:
-  static constexpr int HeaderHeight = 18;
-  static constexpr int RowHeight = 22;
+  static constexpr int kHeaderHeight = 18;
+  static constexpr int kRowHeight = 22;
   /// Where a sprite starts, right of the "View" cell's left edge.
-  static constexpr int SpriteIndent = 2;
+  static constexpr int kSpriteIndent = 2;
 
   explicit SpriteGrid(QWidget* parent = nullptr);
 

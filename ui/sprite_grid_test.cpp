@@ -20,8 +20,8 @@
 namespace zelbrin {
 namespace {
 
-const QList<QColor> Palette{QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255),
-                            QColor(255, 255, 0)};
+const QList<QColor> kPalette{QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255),
+                             QColor(255, 255, 0)};
 
 // The test picture: palette index per pixel (2 colours for 1 bit per pixel).
 int IndexAt(int x, int y, int colours) { return (x + 2 * y) % colours; }
@@ -34,15 +34,15 @@ void Append32(QByteArray& bytes, quint32 value) {
   Append16(bytes, quint16(value >> 16));
 }
 
-enum Compression { Rgb = 0, Rle8 = 1, Rle4 = 2 };
+enum Compression { kRgb = 0, kRle8 = 1, kRle4 = 2 };
 
 // A Windows bitmap of the test picture, bottom-up, rows padded to 4 bytes.
-QByteArray BitmapBytes(int width, int height, int bits, Compression compression = Rgb) {
+QByteArray BitmapBytes(int width, int height, int bits, Compression compression = kRgb) {
   const int colours = bits == 1 ? 2 : 4;
   QByteArray palette;
   if (bits <= 8) {
     for (int i = 0; i < (1 << bits); ++i) {
-      const QColor c = Palette[i % colours];
+      const QColor c = kPalette[i % colours];
       palette.append(char(c.blue())).append(char(c.green())).append(char(c.red())).append('\0');
     }
   }
@@ -51,10 +51,10 @@ QByteArray BitmapBytes(int width, int height, int bits, Compression compression 
     QByteArray row;
     for (int x = 0; x < width; ++x) {
       const int index = IndexAt(x, y, colours);
-      const QColor c = Palette[index];
-      if (compression == Rle8) {
+      const QColor c = kPalette[index];
+      if (compression == kRle8) {
         row.append('\1').append(char(index));
-      } else if (compression == Rle4) {
+      } else if (compression == kRle4) {
         row.append('\1').append(char(index << 4));
       } else if (bits == 1 || bits == 4) {
         const int perByte = 8 / bits;
@@ -69,14 +69,14 @@ QByteArray BitmapBytes(int width, int height, int bits, Compression compression 
         if (bits == 32) row.append('\0');
       }
     }
-    if (compression == Rgb) {
+    if (compression == kRgb) {
       while (row.size() % 4 != 0) row.append('\0');
     } else {
       row.append('\0').append('\0');  // end of line
     }
     pixels += row;
   }
-  if (compression != Rgb) pixels.append('\0').append('\1');  // end of bitmap
+  if (compression != kRgb) pixels.append('\0').append('\1');  // end of bitmap
   QByteArray bytes("BM");
   const int offset = 14 + 40 + int(palette.size());
   Append32(bytes, quint32(offset + pixels.size()));
@@ -121,7 +121,7 @@ class SpriteGridTest : public QObject, protected WindowFixture {
   // Where the sprite of `row` starts in the grid's viewport.
   QPoint SpriteOrigin(int row) {
     const QRect cell = Grid().visualRect(Grid().model()->index(row, 3));
-    return cell.topLeft() + QPoint(SpriteGrid::SpriteIndent, 0);
+    return cell.topLeft() + QPoint(SpriteGrid::kSpriteIndent, 0);
   }
   // Whether the picture at `origin` in `pixels` is `colourAt` over `size`.
   static bool ShowsPicture(const QImage& pixels, QPoint origin, QSize size,
@@ -155,19 +155,19 @@ class SpriteGridTest : public QObject, protected WindowFixture {
 
   // Every depth and compression that Windows bitmaps come in, drawn pixel
   // for pixel at the cell's top left (+2), the first row of the grid included.
-  void bitmapDrawnWhole_data() {
+  void BitmapDrawnWhole_data() {
     QTest::addColumn<int>("bits");
     QTest::addColumn<int>("compression");
-    QTest::newRow("1 bit") << 1 << int(Rgb);
-    QTest::newRow("4 bits") << 4 << int(Rgb);
-    QTest::newRow("4 bits RLE") << 4 << int(Rle4);
-    QTest::newRow("8 bits") << 8 << int(Rgb);
-    QTest::newRow("8 bits RLE") << 8 << int(Rle8);
-    QTest::newRow("16 bits") << 16 << int(Rgb);
-    QTest::newRow("24 bits") << 24 << int(Rgb);
-    QTest::newRow("32 bits") << 32 << int(Rgb);
+    QTest::newRow("1 bit") << 1 << int(kRgb);
+    QTest::newRow("4 bits") << 4 << int(kRgb);
+    QTest::newRow("4 bits RLE") << 4 << int(kRle4);
+    QTest::newRow("8 bits") << 8 << int(kRgb);
+    QTest::newRow("8 bits RLE") << 8 << int(kRle8);
+    QTest::newRow("16 bits") << 16 << int(kRgb);
+    QTest::newRow("24 bits") << 24 << int(kRgb);
+    QTest::newRow("32 bits") << 32 << int(kRgb);
   }
-  void bitmapDrawnWhole() {
+  void BitmapDrawnWhole() {
     QFETCH(int, bits);
     QFETCH(int, compression);
     const QSize size(7, 24);  // odd width: padded rows; taller than a row
@@ -176,7 +176,7 @@ class SpriteGridTest : public QObject, protected WindowFixture {
     ShowSearch("1#a#\n2#missing#\n");
     const int colours = bits == 1 ? 2 : 4;
     QVERIFY(ShowsPicture(GridPixels(), SpriteOrigin(0), size, [&](int x, int y) {
-      const QColor c = Palette[IndexAt(x, y, colours)];
+      const QColor c = kPalette[IndexAt(x, y, colours)];
       // Qt widens 5-bit channels by a shift: 31 becomes 248.
       return bits == 16 ? QColor(c.red() & 0xF8, c.green() & 0xF8, c.blue() & 0xF8) : c;
     }));
@@ -184,12 +184,12 @@ class SpriteGridTest : public QObject, protected WindowFixture {
   }
 
   // A bitmap changed on disk shows its new pixels after the next tick.
-  void changedBitmapShownAfterTick_data() {
+  void ChangedBitmapShownAfterTick_data() {
     QTest::addColumn<bool>("inPlace");
     QTest::newRow("rewritten in place") << true;
     QTest::newRow("replaced by rename") << false;
   }
-  void changedBitmapShownAfterTick() {
+  void ChangedBitmapShownAfterTick() {
     QFETCH(bool, inPlace);
     QVERIFY(WriteBytes(Path("item/a.bmp"), SolidBitmap(16, Qt::red)));
     ShowSearch("1#a#\n");
@@ -211,7 +211,7 @@ class SpriteGridTest : public QObject, protected WindowFixture {
   }
 
   // Only the rows on screen are loaded; a tick with nothing changed decodes nothing.
-  void onlyVisibleRowsLoaded() {
+  void OnlyVisibleRowsLoaded() {
     QByteArray table;
     for (int i = 0; i < 1000; ++i) {
       const QByteArray name = "s" + QByteArray::number(i);
@@ -222,7 +222,7 @@ class SpriteGridTest : public QObject, protected WindowFixture {
     ShowSearch(table);
     window_->ZelbrinTimerTimer();
     GridPixels();
-    const int visible = Grid().viewport()->height() / SpriteGrid::RowHeight + 1;
+    const int visible = Grid().viewport()->height() / SpriteGrid::kRowHeight + 1;
     const size_t onScreen = Grid().Thumbnails().DecodeCount();
     QVERIFY2(onScreen > 0 && onScreen <= size_t(visible), qPrintable(QString::number(onScreen)));
     window_->ZelbrinTimerTimer();
@@ -238,7 +238,7 @@ class SpriteGridTest : public QObject, protected WindowFixture {
 
   // A file that does not load gets the broken mark and its reason; the rows
   // after it are painted all the same, and nothing is reported in a box.
-  void brokenFileMarked_data() {
+  void BrokenFileMarked_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("reason");
     const QByteArray good = SolidBitmap(16, Qt::green);
@@ -251,7 +251,7 @@ class SpriteGridTest : public QObject, protected WindowFixture {
     QTest::newRow("too large") << huge << "5000 x 5000 pixels, more than 4096 x 4096";
     QTest::newRow("removed after the search") << QByteArray() << "No such file or directory";
   }
-  void brokenFileMarked() {
+  void BrokenFileMarked() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, reason);
     QVERIFY(WriteBytes(Path("item/good.bmp"), SolidBitmap(16, Qt::green)));
@@ -281,7 +281,7 @@ class SpriteGridTest : public QObject, protected WindowFixture {
   }
 
   // An empty file is an empty picture: no mark, no reason, nothing drawn.
-  void emptyFileDrawsNothing() {
+  void EmptyFileDrawsNothing() {
     QVERIFY(WriteBytes(Path("item/empty.bmp"), QByteArray()));
     ShowSearch("1#empty#\n");
     const QModelIndex cell = Grid().model()->index(0, 3);

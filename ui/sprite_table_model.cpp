@@ -23,7 +23,7 @@ int SpriteTableModel::rowCount(const QModelIndex& parent) const {
 }
 
 int SpriteTableModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : ColumnCount;
+  return parent.isValid() ? 0 : kColumnCount;
 }
 
 QVariant SpriteTableModel::data(const QModelIndex& index, int role) const {
@@ -32,16 +32,16 @@ QVariant SpriteTableModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole: {
       const SpriteRow row = search_.Row(static_cast<size_t>(index.row()));
       switch (index.column()) {
-        case NumberColumn: return DisplayText(row.Number);
-        case IdColumn: return DisplayText(row.Id);
-        case SpriteColumn: return DisplayText(row.SpriteFile);
-        case ViewColumn: return DisplayText(row.Mark);
+        case kNumberColumn: return DisplayText(row.Number);
+        case kIdColumn: return DisplayText(row.Id);
+        case kSpriteColumn: return DisplayText(row.SpriteFile);
+        case kViewColumn: return DisplayText(row.Mark);
       }
       return {};
     }
     case Qt::BackgroundRole:
       // The number column looks like the header, as a fixed column does.
-      if (index.column() == NumberColumn) return QGuiApplication::palette().button();
+      if (index.column() == kNumberColumn) return QGuiApplication::palette().button();
       return {};
     default: return {};
   }
@@ -50,10 +50,10 @@ QVariant SpriteTableModel::data(const QModelIndex& index, int role) const {
 QVariant SpriteTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
   switch (section) {
-    case NumberColumn: return QStringLiteral("№");
-    case IdColumn: return QStringLiteral("ID");
-    case SpriteColumn: return QStringLiteral("Sprite");
-    case ViewColumn: return QStringLiteral("View");
+    case kNumberColumn: return QStringLiteral("№");
+    case kIdColumn: return QStringLiteral("ID");
+    case kSpriteColumn: return QStringLiteral("Sprite");
+    case kViewColumn: return QStringLiteral("View");
   }
   return {};
 }

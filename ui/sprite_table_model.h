@@ -14,7 +14,7 @@ class SpriteTableModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  enum Column { NumberColumn, IdColumn, SpriteColumn, ViewColumn, ColumnCount };
+  enum Column { kNumberColumn, kIdColumn, kSpriteColumn, kViewColumn, kColumnCount };
 
   explicit SpriteTableModel(QObject* parent = nullptr);
 

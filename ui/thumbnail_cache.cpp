@@ -21,13 +21,13 @@ namespace {
 
 // The pictures kept, in KiB: the largest accepted picture (4096 x 4096 at
 // 4 bytes a pixel, 64 MiB) fits twice.
-constexpr qsizetype MaxCostKiB = 128 * 1024;
+constexpr qsizetype kMaxCostKiB = 128 * 1024;
 
 QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 }  // namespace
 
-ThumbnailCache::ThumbnailCache() : entries_(MaxCostKiB) {}
+ThumbnailCache::ThumbnailCache() : entries_(kMaxCostKiB) {}
 
 const Thumbnail& ThumbnailCache::Get(const std::string& pathText) {
   if (Entry* entry = entries_.object(QByteArray::fromStdString(pathText))) return entry->thumbnail;
@@ -63,16 +63,16 @@ ThumbnailCache::Entry& ThumbnailCache::Load(const std::string& pathText, NativeP
   // again on every tick while it stays missing.
   entry->stamp = file.Stamp();
   if (file.Refused()) {
-    thumbnail.Error = QStringLiteral("not a regular file");
+    thumbnail.error = QStringLiteral("not a regular file");
   } else if (file.Error() != 0) {
-    thumbnail.Error = SystemReason(file.Error());
+    thumbnail.error = SystemReason(file.Error());
   } else if (file.Stamp().size >
              0) {  // an empty file is an empty picture: nothing to draw, nothing wrong
     Decode(file.Release(), thumbnail);
   }
   if (thumbnail.Broken())
-    thumbnail.Error = DisplayText(pathText) + QStringLiteral(": ") + thumbnail.Error;
-  const qsizetype cost = thumbnail.Image.sizeInBytes() / 1024 + 1;
+    thumbnail.error = DisplayText(pathText) + QStringLiteral(": ") + thumbnail.error;
+  const qsizetype cost = thumbnail.image.sizeInBytes() / 1024 + 1;
   Entry& stored = *entry;
   entries_.insert(QByteArray::fromStdString(pathText), entry.release(), cost);
   return stored;
@@ -82,42 +82,42 @@ void ThumbnailCache::Decode(int fd, Thumbnail& thumbnail) {
   QFile file;
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
-    thumbnail.Error = file.errorString();
+    thumbnail.error = file.errorString();
     return;
   }
-  const QByteArray peeked = file.peek(BitmapHeaderBytes);
+  const QByteArray peeked = file.peek(kBitmapHeaderBytes);
   const std::string_view header(peeked.constData(), size_t(peeked.size()));
   QImageReader reader(&file, "bmp");
   reader.setAutoDetectImageFormat(false);
   // Qt reads an info header of any other size as it may, pixels included
   // that the file never held.
   if (!HasKnownInfoHeader(header) || !reader.canRead()) {
-    thumbnail.Error = QStringLiteral("not a Windows bitmap");
+    thumbnail.error = QStringLiteral("not a Windows bitmap");
     return;
   }
   // The header's size, read before any pixel: a huge claim is refused here.
   // A top-down bitmap reports a negative height.
   const int width = std::abs(reader.size().width()), height = std::abs(reader.size().height());
-  if (width > MaxSide || height > MaxSide) {
-    thumbnail.Error =
-        QStringLiteral("%1 x %2 pixels, more than %3 x %3").arg(width).arg(height).arg(MaxSide);
+  if (width > kMaxSide || height > kMaxSide) {
+    thumbnail.error =
+        QStringLiteral("%1 x %2 pixels, more than %3 x %3").arg(width).arg(height).arg(kMaxSide);
     return;
   }
   // Qt decodes a bitmap cut short without complaint, leaving the missing rows
   // blank; the header tells how long the file must be.
   const int64_t needed = BitmapFileLength(header);
   if (file.size() < needed) {
-    thumbnail.Error = QStringLiteral("truncated: %1 of %2 bytes").arg(file.size()).arg(needed);
+    thumbnail.error = QStringLiteral("truncated: %1 of %2 bytes").arg(file.size()).arg(needed);
     return;
   }
   ++decodeCount_;
   QImage image;
   if (!reader.read(&image)) {
-    thumbnail.Error = QStringLiteral("cannot be decoded (%1)").arg(reader.errorString());
+    thumbnail.error = QStringLiteral("cannot be decoded (%1)").arg(reader.errorString());
     return;
   }
   // Converted once here, so that painting copies pixels and converts nothing.
-  thumbnail.Image = image.convertToFormat(
+  thumbnail.image = image.convertToFormat(
       image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 

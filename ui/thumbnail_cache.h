@@ -15,20 +15,20 @@ namespace zelbrin {
 
 /// What the painter has of one bitmap file: its picture, or why there is none.
 struct Thumbnail {
-  QImage Image;   ///< null for an empty file and for one that does not load
-  QString Error;  ///< the reason a file does not load; empty when it loads
+  QImage image;   ///< null for an empty file and for one that does not load
+  QString error;  ///< the reason a file does not load; empty when it loads
 
-  bool Broken() const { return !Error.isEmpty(); }
+  bool Broken() const { return !error.isEmpty(); }
 };
 
 /// Loads sprite bitmaps and keeps them, keyed by their path text, for the
-/// rows on screen. A failed load is kept as a Thumbnail with its Error, never
+/// rows on screen. A failed load is kept as a Thumbnail with its error, never
 /// thrown or shown. Not a widget: the grid owns one.
 class ThumbnailCache {
  public:
   /// The largest width and height accepted; a file claiming more is refused
   /// before any pixel is decoded.
-  static constexpr int MaxSide = 4096;
+  static constexpr int kMaxSide = 4096;
 
   ThumbnailCache();
 

@@ -25,10 +25,10 @@ namespace {
 
 // Where a chooser starts when its box is empty, and what a box shows when
 // loading the settings failed: the file system's root.
-constexpr std::string_view RootPath = "/";
+constexpr std::string_view kRootPath = "/";
 
 // Room the grid's columns leave for its border, grid lines and scroll bar.
-constexpr int ColumnSlack = 24;
+constexpr int kColumnSlack = 24;
 
 QString CaptionFor(const QString& status) {
   return QStringLiteral("Quennet - Zelbrin : ") + status;
@@ -43,11 +43,11 @@ TFmZelbrin::TFmZelbrin(UserDialogs& dialogs, SettingsLocator settingsLocator, QW
       model_(new SpriteTableModel(this)) {
   setWindowTitle(QStringLiteral("Zelbrin"));
   UseWindowFont(*this);
-  resize(DesignClientWidth, DesignClientHeight);
+  resize(kDesignClientWidth, kDesignClientHeight);
   BuildComponents();
 
   ZelbrinTimer = new QTimer(this);
-  ZelbrinTimer->setInterval(TimerInterval);
+  ZelbrinTimer->setInterval(kTimerInterval);
   connect(ZelbrinTimer, &QTimer::timeout, this, &TFmZelbrin::ZelbrinTimerTimer);
   ZelbrinTimer->start();
 }
@@ -75,7 +75,7 @@ void TFmZelbrin::BuildComponents() {
 
   LblAbout = new LinkLabel(QStringLiteral("About"), this);
   LblAbout->MakeLinkLook();
-  LblAbout->SetTextColor(Maroon);
+  LblAbout->SetTextColor(kMaroon);
   Anchor(LblAbout, {332, 448, 28, 13}, true, true);
 
   BtnSearch = new QPushButton(QStringLiteral("SEARCH"), this);
@@ -110,8 +110,8 @@ void TFmZelbrin::Anchor(QWidget* widget, QRect design, bool right, bool bottom, 
 }
 
 void TFmZelbrin::LayOutComponents() {
-  const int dx = width() - DesignClientWidth;
-  const int dy = height() - DesignClientHeight;
+  const int dx = width() - kDesignClientWidth;
+  const int dy = height() - kDesignClientHeight;
   for (const Anchoring& anchoring : anchors_) {
     QRect rect = anchoring.design;
     if (anchoring.grows) {
@@ -126,27 +126,27 @@ void TFmZelbrin::LayOutComponents() {
 
 void TFmZelbrin::LayOutColumns() {
   const int gridWidth = SGSprites->width();
-  constexpr int DefaultColumnWidth = 64;
+  constexpr int kDefaultColumnWidth = 64;
   const int w0 = 36;
   const int w1 = 55;
-  const int w2 = gridWidth - w0 - DefaultColumnWidth - w1 + 13;
-  const int w3 = gridWidth - w0 - w1 - w2 - ColumnSlack;
-  SGSprites->setColumnWidth(SpriteTableModel::NumberColumn, w0);
-  SGSprites->setColumnWidth(SpriteTableModel::IdColumn, w1);
-  SGSprites->setColumnWidth(SpriteTableModel::SpriteColumn, std::max(0, w2));
-  SGSprites->setColumnWidth(SpriteTableModel::ViewColumn, std::max(0, w3));
+  const int w2 = gridWidth - w0 - kDefaultColumnWidth - w1 + 13;
+  const int w3 = gridWidth - w0 - w1 - w2 - kColumnSlack;
+  SGSprites->setColumnWidth(SpriteTableModel::kNumberColumn, w0);
+  SGSprites->setColumnWidth(SpriteTableModel::kIdColumn, w1);
+  SGSprites->setColumnWidth(SpriteTableModel::kSpriteColumn, std::max(0, w2));
+  SGSprites->setColumnWidth(SpriteTableModel::kViewColumn, std::max(0, w3));
 }
 
 void TFmZelbrin::RefitColumns() {
   const int gridWidth = SGSprites->width();
-  const int w0 = SGSprites->columnWidth(SpriteTableModel::NumberColumn);
-  const int w1 = SGSprites->columnWidth(SpriteTableModel::IdColumn);
-  const int w3 = SGSprites->columnWidth(SpriteTableModel::ViewColumn);
+  const int w0 = SGSprites->columnWidth(SpriteTableModel::kNumberColumn);
+  const int w1 = SGSprites->columnWidth(SpriteTableModel::kIdColumn);
+  const int w3 = SGSprites->columnWidth(SpriteTableModel::kViewColumn);
   // A grid narrower than its fixed columns gives a negative width: none.
-  const int w2 = std::max(0, gridWidth - w0 - w1 - w3 - ColumnSlack);
-  SGSprites->setColumnWidth(SpriteTableModel::SpriteColumn, w2);
-  SGSprites->setColumnWidth(SpriteTableModel::ViewColumn,
-                            std::max(0, gridWidth - w0 - w1 - w2 - ColumnSlack));
+  const int w2 = std::max(0, gridWidth - w0 - w1 - w3 - kColumnSlack);
+  SGSprites->setColumnWidth(SpriteTableModel::kSpriteColumn, w2);
+  SGSprites->setColumnWidth(SpriteTableModel::kViewColumn,
+                            std::max(0, gridWidth - w0 - w1 - w2 - kColumnSlack));
 }
 
 void TFmZelbrin::ChangeStatus(const QString& text) {
@@ -169,20 +169,20 @@ std::string TFmZelbrin::TextBytes(const QLineEdit* box, const BoxBytes& memory) 
 }
 
 void TFmZelbrin::LoadSettings(const std::string& path) {
-  SetBoxText(EdtItemsDir, itemsDirBytes_, std::string(RootPath));
-  SetBoxText(EdtTableDir, tableDirBytes_, std::string(RootPath));
+  SetBoxText(EdtItemsDir, itemsDirBytes_, std::string(kRootPath));
+  SetBoxText(EdtTableDir, tableDirBytes_, std::string(kRootPath));
   std::string text;
-  ReadSetting(path, ItemsDirectoryKey, text);
+  ReadSetting(path, kItemsDirectoryKey, text);
   SetBoxText(EdtItemsDir, itemsDirBytes_, text);
-  ReadSetting(path, TableDirectoryKey, text);
+  ReadSetting(path, kTableDirectoryKey, text);
   SetBoxText(EdtTableDir, tableDirBytes_, text);
 }
 
 void TFmZelbrin::SaveSettings(const std::string& path) {
   const EnsureResult saved = WriteSettings(path, TextBytes(EdtItemsDir, itemsDirBytes_),
                                            TextBytes(EdtTableDir, tableDirBytes_));
-  if (saved == EnsureResult::CannotCreate) {
-    dialogs_.ShowInfo(DisplayText(SettingsInfoCaption), DisplayText(CannotCreateReport()));
+  if (saved == EnsureResult::kCannotCreate) {
+    dialogs_.ShowInfo(DisplayText(kSettingsInfoCaption), DisplayText(CannotCreateReport()));
   }
 }
 
@@ -208,9 +208,9 @@ void TFmZelbrin::BtnOpenItemsClick() {
   Guarded([this] {
     ChangeStatus(QStringLiteral("loading.."));
     const std::string boxPath = TextBytes(EdtItemsDir, itemsDirBytes_);
-    const std::string workPath = boxPath.empty() ? std::string(RootPath) : boxPath;
+    const std::string workPath = boxPath.empty() ? std::string(kRootPath) : boxPath;
     const std::optional<QString> chosen =
-        dialogs_.SelectDirectory(this, QFile::decodeName(ResolvePath(workPath).path.c_str()));
+        dialogs_.SelectDirectory(this, QFile::decodeName(ResolvePath(workPath).path.CStr()));
     if (!chosen) return;
     SetBoxText(EdtItemsDir, itemsDirBytes_, PathBytes(*chosen));
     ChangeStatus(QStringLiteral("ready"));
@@ -222,7 +222,7 @@ void TFmZelbrin::BtnOpenTableClick() {
     ChangeStatus(QStringLiteral("loading.."));
     const std::string current = TextBytes(EdtTableDir, tableDirBytes_);
     if (!current.empty())
-      ODirectory.InitialDir = QFile::decodeName(ResolvePath(current).path.c_str());
+      ODirectory.InitialDir = QFile::decodeName(ResolvePath(current).path.CStr());
     const std::optional<QString> chosen = dialogs_.RunOpenFile(this, ODirectory);
     if (!chosen) return;
     std::string workPath = PathBytes(*chosen);
@@ -242,7 +242,7 @@ void TFmZelbrin::BtnSearchClick() {
     const SearchPlan plan =
         PlanSearch(TextBytes(EdtTableDir, tableDirBytes_), TextBytes(EdtItemsDir, itemsDirBytes_));
     // A missing items folder still lists every entry, each one missing.
-    if (plan.outcome != SearchOutcome::TableNotFound) {
+    if (plan.outcome != SearchOutcome::kTableNotFound) {
       // The search is built aside: a table that fails to open or read leaves
       // the last search on screen as it was.
       model_->SetSearch(RunSearch(plan, [this] { ChangeStatus(QStringLiteral("printing..")); }));

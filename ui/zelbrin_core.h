@@ -32,9 +32,9 @@ class TFmZelbrin : public QWidget {
   /// Where the settings file is; called when the window is first shown.
   using SettingsLocator = std::function<std::string()>;
 
-  static constexpr int DesignClientWidth = 420;
-  static constexpr int DesignClientHeight = 508;
-  static constexpr int TimerInterval = 500;
+  static constexpr int kDesignClientWidth = 420;
+  static constexpr int kDesignClientHeight = 508;
+  static constexpr int kTimerInterval = 500;
 
   /// `dialogs` must outlive the window.
   explicit TFmZelbrin(UserDialogs& dialogs, SettingsLocator settingsLocator = SettingsPath,

@@ -37,7 +37,7 @@ class MainWindowTest : public QObject, protected WindowFixture {
   void init() { QVERIFY(StartFixture()); }
   void cleanup() { StopFixture(); }
 
-  void startsWithoutSettings() {
+  void StartsWithoutSettings() {
     QCoreApplication::setApplicationName(QStringLiteral("zelbrin_core_test"));
     TFmZelbrin& window = Window();
     QCOMPARE(window.windowTitle(), QStringLiteral("Zelbrin"));
@@ -78,11 +78,11 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QCOMPARE(window.ZelbrinTimer->interval(), 500);
     QVERIFY(window.ZelbrinTimer->isActive());
     QCOMPARE(window.LblAbout->text(), QStringLiteral("About"));
-    QCOMPARE(window.LblAbout->palette().color(QPalette::WindowText), Maroon);
+    QCOMPARE(window.LblAbout->palette().color(QPalette::WindowText), kMaroon);
   }
 
   // Settings file lines as stored, and what each box then shows.
-  void loadsStoredPaths_data() {
+  void LoadsStoredPaths_data() {
     QTest::addColumn<QByteArray>("fileBytes");
     QTest::addColumn<QString>("itemsShown");
     QTest::addColumn<QString>("tableShown");
@@ -100,7 +100,7 @@ class MainWindowTest : public QObject, protected WindowFixture {
         << QByteArray("ItemsDirectory=/x\r\n") << "/x"
         << "";
   }
-  void loadsStoredPaths() {
+  void LoadsStoredPaths() {
     QFETCH(QByteArray, fileBytes);
     QFETCH(QString, itemsShown);
     QFETCH(QString, tableShown);
@@ -112,14 +112,14 @@ class MainWindowTest : public QObject, protected WindowFixture {
   }
 
   // Untouched boxes give back the very bytes they were loaded from.
-  void closeSavesLoadedBytesUnchanged() {
+  void CloseSavesLoadedBytesUnchanged() {
     const QByteArray stored = SettingsFileBytes("/caf\xE9\\item", "\\..\\t\xFF.txt");
     QVERIFY(WriteBytes(SettingsFile(), stored));
     ShownWindow().close();
     QCOMPARE(ReadBytes(SettingsFile()), stored);
   }
 
-  void closeSavesTypedText() {
+  void CloseSavesTypedText() {
     QVERIFY(WriteBytes(SettingsFile(), SettingsFileBytes("/old", "/old.txt")));
     TFmZelbrin& window = ShownWindow();
     window.EdtItemsDir->clear();
@@ -133,14 +133,14 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QVERIFY(dialogs_->infos.isEmpty());
   }
 
-  void closeBeforeShowSavesNothing() {
+  void CloseBeforeShowSavesNothing() {
     Window().close();
     QVERIFY(!QFileInfo::exists(SettingsFile()));
     QVERIFY(dialogs_->infos.isEmpty());
     QVERIFY(dialogs_->exceptions.isEmpty());
   }
 
-  void failedSaveIsReportedAndWindowCloses() {
+  void FailedSaveIsReportedAndWindowCloses() {
     QDir().mkpath(SettingsFile());  // a folder where the file should be
     TFmZelbrin& window = ShownWindow();
     QVERIFY(window.close());
@@ -152,7 +152,7 @@ class MainWindowTest : public QObject, protected WindowFixture {
   }
 
   // One row of the sample search each: what the grid shows for it.
-  void searchFillsModel_data() {
+  void SearchFillsModel_data() {
     QTest::addColumn<int>("row");
     QTest::addColumn<QStringList>("cells");
     QTest::newRow("found") << 0 << QStringList{"0", "1101", "sword.bmp", ""};
@@ -165,7 +165,7 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QTest::newRow("not UTF-8 ID")
         << 7 << QStringList{"7", QStringLiteral("\u00C0\u00E1"), "dagger.bmp", "?"};
   }
-  void searchFillsModel() {
+  void SearchFillsModel() {
     QFETCH(int, row);
     QFETCH(QStringList, cells);
     WriteSample(
@@ -180,7 +180,7 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QCOMPARE(shown, cells);
   }
 
-  void searchReplacesRows() {
+  void SearchReplacesRows() {
     WriteSample({});
     ShownWindow();
     QVERIFY(WriteBytes(Path("table/long.txt"), "1#a#\n2#b#\n3#c#\n4#sword#\n"));
@@ -200,13 +200,13 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QCOMPARE(window_->StatusText(), QStringLiteral("ready"));
   }
 
-  void searchWithoutTableKeepsLastSearch_data() {
+  void SearchWithoutTableKeepsLastSearch_data() {
     QTest::addColumn<QString>("table");
     QTest::newRow("empty box") << QString();
     QTest::newRow("no such file") << "table/missing.txt";
     QTest::newRow("a folder") << "table";
   }
-  void searchWithoutTableKeepsLastSearch() {
+  void SearchWithoutTableKeepsLastSearch() {
     QFETCH(QString, table);
     WriteSample("1#sword#\n2#dagger#\n");
     ShownWindow();
@@ -218,12 +218,12 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QVERIFY(dialogs_->exceptions.isEmpty());
   }
 
-  void chooserCancelLeavesLoading_data() {
+  void ChooserCancelLeavesLoading_data() {
     QTest::addColumn<bool>("tableChooser");
     QTest::newRow("items folder") << false;
     QTest::newRow("table file") << true;
   }
-  void chooserCancelLeavesLoading() {
+  void ChooserCancelLeavesLoading() {
     QFETCH(bool, tableChooser);
     TFmZelbrin& window = ShownWindow();
     window.EdtItemsDir->setText("/a");
@@ -235,7 +235,7 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QCOMPARE(dialogs_->directoryStarts.size() + dialogs_->openFileStarts.size(), 1);
   }
 
-  void itemsChooserStartsAtBox_data() {
+  void ItemsChooserStartsAtBox_data() {
     QTest::addColumn<QString>("boxText");
     QTest::addColumn<QString>("start");
     QTest::newRow("empty box: the root")
@@ -247,7 +247,7 @@ class MainWindowTest : public QObject, protected WindowFixture {
         << "@\\ITEM"
         << "@/item";
   }
-  void itemsChooserStartsAtBox() {
+  void ItemsChooserStartsAtBox() {
     QFETCH(QString, boxText);
     QFETCH(QString, start);
     WriteSample({});
@@ -260,14 +260,14 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QCOMPARE(window.StatusText(), QStringLiteral("ready"));
   }
 
-  void tableChooser_data() {
+  void TableChooser_data() {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<bool>("exists");
     QTest::newRow("a file") << "table/t.txt" << true;
     QTest::newRow("no such file") << "table/typed.txt" << false;
     QTest::newRow("a folder") << "table" << false;
   }
-  void tableChooser() {
+  void TableChooser() {
     QFETCH(QString, chosen);
     QFETCH(bool, exists);
     WriteSample("1#a#\n");
@@ -290,13 +290,13 @@ class MainWindowTest : public QObject, protected WindowFixture {
 
   // An error escaping a handler reaches the standard error box, captioned
   // with the application's title; the handler stops, the window goes on.
-  void errorInHandlerIsReported_data() {
+  void ErrorInHandlerIsReported_data() {
     QTest::addColumn<bool>("inChooser");
     QTest::addColumn<QString>("status");
     QTest::newRow("thrown inside a chooser") << true << "loading..";
     QTest::newRow("table that cannot be read") << false << "processing..";
   }
-  void errorInHandlerIsReported() {
+  void ErrorInHandlerIsReported() {
     QFETCH(bool, inChooser);
     QFETCH(QString, status);
     WriteSample("1#sword#\n");
@@ -326,7 +326,7 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QCOMPARE(window.Model().rowCount(), 2);
   }
 
-  void resizeKeepsComponentsAnchored() {
+  void ResizeKeepsComponentsAnchored() {
     TFmZelbrin& window = ShownWindow();
     window.resize(620, 708);
     QCOMPARE(window.SGSprites->geometry(), QRect(0, 0, 464, 708));

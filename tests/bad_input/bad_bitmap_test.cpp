@@ -27,13 +27,13 @@ constexpr char kPictureOrBroken[] = "picture or broken";
 std::string OutcomeOf(const Thumbnail& thumbnail, const std::string& path) {
   if (thumbnail.Broken()) {
     const QString prefix = DisplayText(path) + ": ";
-    if (!thumbnail.Error.startsWith(prefix))
-      return "broken without the path: " + thumbnail.Error.toStdString();
-    return "broken: " + thumbnail.Error.mid(prefix.size()).toStdString();
+    if (!thumbnail.error.startsWith(prefix))
+      return "broken without the path: " + thumbnail.error.toStdString();
+    return "broken: " + thumbnail.error.mid(prefix.size()).toStdString();
   }
-  if (thumbnail.Image.isNull()) return "nothing";
-  return "picture " + std::to_string(thumbnail.Image.width()) + " x " +
-         std::to_string(thumbnail.Image.height());
+  if (thumbnail.image.isNull()) return "nothing";
+  return "picture " + std::to_string(thumbnail.image.width()) + " x " +
+         std::to_string(thumbnail.image.height());
 }
 
 struct BadBitmap {

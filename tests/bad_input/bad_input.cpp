@@ -41,7 +41,7 @@ std::string RunInChild(const std::function<std::string()>& body, Rights rights) 
   if (child == 0) {
     ::close(pipeEnds[0]);
     std::string text;
-    if (rights == Rights::Restricted && !Restrict()) {
+    if (rights == Rights::kRestricted && !Restrict()) {
       text = kCannotRestrict;
     } else {
       try {
@@ -84,7 +84,7 @@ std::string RunInChild(const std::function<std::string()>& body, Rights rights) 
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          Rights rights) {
   std::vector<std::string> command = {"--signal=KILL", std::to_string(kChildSeconds)};
-  if (rights == Rights::Restricted && ::geteuid() == 0) {
+  if (rights == Rights::kRestricted && ::geteuid() == 0) {
     command.insert(command.end(),
                    {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
   }

@@ -12,8 +12,8 @@ namespace zelbrin::test_support {
 
 /// Whose rights a child runs with.
 enum class Rights {
-  Own,         ///< the test's own
-  Restricted,  ///< a user that permission bits hold back: the test's own, or "nobody" under root
+  kOwn,         ///< the test's own
+  kRestricted,  ///< a user that permission bits hold back: the test's own, or "nobody" under root
 };
 
 /// What RunInChild returns when the child could not give up root's rights.

@@ -27,13 +27,13 @@ const std::string kOldSettings = SettingsFileBytes("C:\\old\\item", "C:\\old\\ta
 
 std::string ReadOutcome(const std::string& path) {
   std::string value = kUntouched;
-  ReadSetting(path, ItemsDirectoryKey, value);
+  ReadSetting(path, kItemsDirectoryKey, value);
   return value;
 }
 
 std::string SaveOutcome(const std::string& path) {
-  if (WriteSettings(path, "C:\\new\\item", "C:\\new\\table.txt") == EnsureResult::CannotCreate) {
-    return "report " + std::string(SettingsInfoCaption) + ": " + CannotCreateReport();
+  if (WriteSettings(path, "C:\\new\\item", "C:\\new\\table.txt") == EnsureResult::kCannotCreate) {
+    return "report " + std::string(kSettingsInfoCaption) + ": " + CannotCreateReport();
   }
   return "saved";
 }
@@ -78,7 +78,7 @@ const BadSettings kBadSettings[] = {
        fs::permissions(path, fs::perms::none);
        return path;
      },
-     Rights::Restricted,
+     Rights::kRestricted,
      "throws: cannot open {path}: Permission denied",
      std::nullopt,
      {{{"--items", "{dir}/item"}, "zelbrin-check: cannot open {path}: Permission denied\n"}}},
@@ -87,7 +87,7 @@ const BadSettings kBadSettings[] = {
        fs::create_directory(dir / "Settings.cfg");
        return dir / "Settings.cfg";
      },
-     Rights::Own,
+     Rights::kOwn,
      kUntouched,
      "report Info: Error 4294967295",
      {{{"--items", "{dir}/item"},
@@ -98,19 +98,19 @@ const BadSettings kBadSettings[] = {
        ::mkfifo((dir / "Settings.cfg").c_str(), 0644);
        return dir / "Settings.cfg";
      },
-     Rights::Own,
+     Rights::kOwn,
      kUntouched,
      "report Info: Error 4294967295",
      {{kSaveArguments, kCannotCreate}}},
     {"FolderNotWritableWithFile",
      [](const TempDir& dir) { return ReadOnlyFolder(dir, true); },
-     Rights::Restricted,
+     Rights::kRestricted,
      "C:\\old\\item",
      "throws: cannot write {path}: Permission denied",
      {{kSaveArguments, "zelbrin-check: cannot write {path}: Permission denied\n"}}},
     {"FolderNotWritableWithoutFile",
      [](const TempDir& dir) { return ReadOnlyFolder(dir, false); },
-     Rights::Restricted,
+     Rights::kRestricted,
      kUntouched,
      "report Info: Error 4294967295",
      {{kSaveArguments, kCannotCreate}}},

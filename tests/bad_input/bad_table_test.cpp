@@ -73,7 +73,7 @@ const BadTable kBadTables[] = {
        fs::create_directory(dir / "table.txt");
        return dir / "table.txt";
      },
-     Rights::Own, "throws: cannot read {path}: Is a directory", 2, "",
+     Rights::kOwn, "throws: cannot read {path}: Is a directory", 2, "",
      "zelbrin-check: table file not found: {path}\n"},
     {"NoReadPermission",
      [](const TempDir& dir) {
@@ -81,31 +81,31 @@ const BadTable kBadTables[] = {
        fs::permissions(path, fs::perms::none);
        return path;
      },
-     Rights::Restricted, "throws: cannot open {path}: Permission denied", 2, "",
+     Rights::kRestricted, "throws: cannot open {path}: Permission denied", 2, "",
      "zelbrin-check: cannot open {path}: Permission denied\n"},
-    {"OneLineOf100MBWithoutLineEnd", WriteHugeLine, Rights::Own, "7#" + kFirst4094 + "\n", 1,
+    {"OneLineOf100MBWithoutLineEnd", WriteHugeLine, Rights::kOwn, "7#" + kFirst4094 + "\n", 1,
      kCsvHeader + "0,7," + kFirst4094 + ".bmp,missing,\n", ""},
     {"BackslashesAndNonUtf8BytesInPath",
      [](const TempDir& dir) {
        dir.Write("d\xff\xfe/t\xe9.txt", "1#a#\n");
        return dir.path().string() + "\\d\xff\xfe\\T\xe9.TXT";
      },
-     Rights::Own, "1#a\n", 1, kCsvHeader + "0,1,a.bmp,missing,\n", ""},
+     Rights::kOwn, "1#a\n", 1, kCsvHeader + "0,1,a.bmp,missing,\n", ""},
     {"BackslashInANameOnDisk",  // the path text's '\' separates: no such file
      [](const TempDir& dir) {
        dir.Write("a\\b.txt", "1#a#\n");
        return dir / "a\\b.txt";
      },
-     Rights::Own, "throws: cannot open {path}: No such file or directory", 2, "",
+     Rights::kOwn, "throws: cannot open {path}: No such file or directory", 2, "",
      "zelbrin-check: table file not found: {path}\n"},
     {"Fifo",  // opening it for reading would wait for a writer
      [](const TempDir& dir) {
        ::mkfifo((dir / "table.txt").c_str(), 0644);
        return dir / "table.txt";
      },
-     Rights::Own, "throws: cannot open {path}: Invalid argument", 2, "",
+     Rights::kOwn, "throws: cannot open {path}: Invalid argument", 2, "",
      "zelbrin-check: table file not found: {path}\n"},
-    {"EndlessDevice", [](const TempDir&) { return std::string("/dev/zero"); }, Rights::Own,
+    {"EndlessDevice", [](const TempDir&) { return std::string("/dev/zero"); }, Rights::kOwn,
      "throws: cannot open {path}: Invalid argument", 2, "",
      "zelbrin-check: table file not found: {path}\n"},
 };
@@ -184,8 +184,8 @@ TEST_P(RandomTableTest, KeepsTheReadersPromisesAndChecks) {
   fs::create_directory(dir_ / "item");
   const auto before = SnapshotOf(dir_.path());
 
-  EXPECT_EQ(RunInChild([&] { return CheckItemTableBytes(bytes); }, Rights::Own), "");
-  const std::string read = RunInChild([&] { return ReadOutcome(path); }, Rights::Own);
+  EXPECT_EQ(RunInChild([&] { return CheckItemTableBytes(bytes); }, Rights::kOwn), "");
+  const std::string read = RunInChild([&] { return ReadOutcome(path); }, Rights::kOwn);
   ASSERT_FALSE(read.starts_with("fault: ") || read.starts_with("throws: ")) << read;
   const size_t entries = static_cast<size_t>(std::count(read.begin(), read.end(), '\n'));
 
@@ -193,7 +193,7 @@ TEST_P(RandomTableTest, KeepsTheReadersPromisesAndChecks) {
   // missing from the empty items folder.
   const ProcessResult check =
       RunProgram(ZELBRIN_CHECK_EXE, {"--items", dir_ / "item", "--table", path, "--format", "csv"},
-                 Rights::Own);
+                 Rights::kOwn);
   EXPECT_EQ(check.exitCode, entries == 0 ? 0 : 1);
   EXPECT_EQ(static_cast<size_t>(std::count(check.out.begin(), check.out.end(), '\n')), entries + 1);
   EXPECT_EQ(check.err, "");

@@ -12,25 +12,25 @@ namespace {
 
 std::string ThumbnailFault(const Thumbnail& thumbnail, const std::string& path, size_t fileBytes) {
   if (thumbnail.Broken()) {
-    if (!thumbnail.Image.isNull()) return "a broken thumbnail holds a picture";
-    if (!thumbnail.Error.startsWith(DisplayText(path) + ": ")) {
-      return "the reason \"" + thumbnail.Error.toStdString() + "\" does not name the file";
+    if (!thumbnail.image.isNull()) return "a broken thumbnail holds a picture";
+    if (!thumbnail.error.startsWith(DisplayText(path) + ": ")) {
+      return "the reason \"" + thumbnail.error.toStdString() + "\" does not name the file";
     }
     return {};
   }
-  if (thumbnail.Image.isNull()) {
+  if (thumbnail.image.isNull()) {
     return fileBytes == 0 ? ""
                           : "a file of " + std::to_string(fileBytes) +
                                 " bytes gave neither a picture nor a reason";
   }
-  const QSize size = thumbnail.Image.size();
-  if (size.width() > ThumbnailCache::MaxSide || size.height() > ThumbnailCache::MaxSide) {
+  const QSize size = thumbnail.image.size();
+  if (size.width() > ThumbnailCache::kMaxSide || size.height() > ThumbnailCache::kMaxSide) {
     return "a picture of " + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
            " pixels";
   }
-  if (thumbnail.Image.format() != QImage::Format_RGB32 &&
-      thumbnail.Image.format() != QImage::Format_ARGB32_Premultiplied) {
-    return "a picture in format " + std::to_string(thumbnail.Image.format());
+  if (thumbnail.image.format() != QImage::Format_RGB32 &&
+      thumbnail.image.format() != QImage::Format_ARGB32_Premultiplied) {
+    return "a picture in format " + std::to_string(thumbnail.image.format());
   }
   return {};
 }
@@ -46,10 +46,10 @@ std::string CheckBitmapBytes(std::string_view bytes) {
   if (cache.Refresh(path)) return "a refresh of the unchanged file loaded it again";
   cache.Clear();
   const Thumbnail& second = cache.Get(path);
-  if (second.Error != first.Error) return "a second load gives another reason";
+  if (second.error != first.error) return "a second load gives another reason";
   // Qt's decoder leaves the pixels that a run-length stream does not reach
   // as the allocator gave them, so those pictures may differ from load to load.
-  if (second.Image != first.Image && !IsRunLengthEncoded(bytes))
+  if (second.image != first.image && !IsRunLengthEncoded(bytes))
     return "a second load gives another picture";
   return {};
 }

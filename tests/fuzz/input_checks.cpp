@@ -126,7 +126,7 @@ std::string CheckSettingsBytes(std::string_view bytes, const std::string& scratc
     MemoryFile file(bytes);
     const std::string fuzzedKey(bytes.substr(0, bytes.find('=')));
     for (std::string_view key :
-         {ItemsDirectoryKey, TableDirectoryKey, std::string_view(fuzzedKey)}) {
+         {kItemsDirectoryKey, kTableDirectoryKey, std::string_view(fuzzedKey)}) {
       std::string value = "untouched";
       ReadSetting(file.path(), key, value);
       if (value.find_first_of(kLineBytes) != std::string::npos) {
@@ -146,13 +146,13 @@ std::string CheckSettingsBytes(std::string_view bytes, const std::string& scratc
       }
     }
     const std::string path = scratchFolder + "/Settings.cfg";
-    if (WriteSettings(path, values[0], values[1]) == EnsureResult::CannotCreate) {
+    if (WriteSettings(path, values[0], values[1]) == EnsureResult::kCannotCreate) {
       return "WriteSettings could not create " + path;
     }
     if (ReadFileBytes(path) != SettingsFileBytes(values[0], values[1])) {
       return "WriteSettings wrote " + Shown(ReadFileBytes(path)) + ", not the six lines";
     }
-    const std::string_view keys[2] = {ItemsDirectoryKey, TableDirectoryKey};
+    const std::string_view keys[2] = {kItemsDirectoryKey, kTableDirectoryKey};
     for (int k = 0; k < 2; ++k) {
       std::string value = "untouched";
       ReadSetting(path, keys[k], value);
