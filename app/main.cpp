@@ -11,5 +11,5 @@ int main(int argc, char* argv[]) {
   zelbrin::TFmAbout FmAbout(dialogs);
   FmZelbrin.SetAboutWindow(&FmAbout);
   FmZelbrin.show();
-  return application.exec();
+  return QApplication::exec();
 }

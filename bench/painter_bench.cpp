@@ -26,8 +26,6 @@
 #include "ui/sprite_grid.h"
 #include "ui/zelbrin_core.h"
 
-extern char** environ;
-
 namespace zelbrin {
 namespace {
 
@@ -48,7 +46,7 @@ class Workload {
   QString ItemsFolder() const { return dir_.filePath("item"); }
 
   QString Table(int entries) {
-    const QString path = dir_.filePath(QStringLiteral("table-%1.txt").arg(entries));
+    QString path = dir_.filePath(QStringLiteral("table-%1.txt").arg(entries));
     if (!made_[entries]) {
       std::ofstream table(path.toStdString(), std::ios::binary);
       for (int i = 0; i < entries; ++i) table << 1000 + i << "#sprite" << i % kNames << "#\r\n";
@@ -99,8 +97,8 @@ void Tick(benchmark::State& state) {
   const ThumbnailCache& thumbnails = searched.window.SGSprites->Thumbnails();
   const size_t decodedBefore = thumbnails.DecodeCount();
   for (auto _ : state) searched.window.ZelbrinTimerTimer();
-  state.counters["rows_on_screen"] =
-      double(searched.window.SGSprites->viewport()->height() / SpriteGrid::kRowHeight);
+  const int wholeRows = searched.window.SGSprites->viewport()->height() / SpriteGrid::kRowHeight;
+  state.counters["rows_on_screen"] = double(wholeRows);
   state.counters["decoded_pictures"] = double(thumbnails.DecodeCount() - decodedBefore);
 }
 BENCHMARK(Tick)->Arg(100)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);

@@ -2,7 +2,7 @@
 // generated workload, so that they run without Python or the command line.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <cerrno>
 #include <cstdint>

@@ -14,7 +14,7 @@ namespace zelbrin {
 
 void OutputBuffer::AppendNumber(size_t number) {
   char digits[24];
-  auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  auto* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
   Append(std::string_view(digits, static_cast<size_t>(end - digits)));
 }
 
@@ -224,11 +224,11 @@ void WriteJson(const SpriteSearch& search, bool missingOnly, OutputBuffer& out) 
     const std::string_view id = table.IdList[i];
     AppendJsonText(out, "id", {&id, 1});
     AppendJsonText(out, "sprite", SpriteFilePieces(name));
-    out.Append(found ? ",\"status\":\"found\"" : ",\"status\":\"missing\"");
+    out.Append(found ? R"(,"status":"found")" : R"(,"status":"missing")");
     if (found) {
       AppendJsonText(out, "path", SpritePathPieces(search.ItemsFolder(), name));
     } else {
-      out.Append(",\"path\":\"\"");
+      out.Append(R"(,"path":"")");
     }
     out.Append('}');
   }

@@ -32,7 +32,7 @@ int64_t BitmapFileLength(std::string_view header) {
   const int64_t infoSize = LittleEndianAt(header, kInfoSizeOffset, 4);
   // However odd the header, the file holds at least all of it; one cut
   // short inside it would be decoded from memory the file never filled.
-  const int64_t headerEnd = kFileHeaderBytes + infoSize;
+  const int64_t headerEnd = int64_t{kFileHeaderBytes} + infoSize;
   int64_t width = 0, height = 0, bits = 0;
   uint32_t compression = kUncompressed, imageSize = 0;
   // The old OS/2 header: unsigned 16-bit sides.

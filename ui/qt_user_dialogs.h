@@ -8,7 +8,7 @@ namespace zelbrin {
 class QtUserDialogs : public UserDialogs {
  public:
   std::optional<QString> SelectDirectory(QWidget* owner, const QString& start) override;
-  std::optional<QString> RunOpenFile(QWidget* owner, OpenFileDialogState& dialog) override;
+  std::optional<QString> RunOpenFile(QWidget* owner, OpenFileDialogState& state) override;
   void ShowErrorDialog(QWidget* owner, const QString& text) override;
   void ShowException(QWidget* owner, const QString& caption, const QString& text) override;
   void OpenUrl(const QUrl& url) override;

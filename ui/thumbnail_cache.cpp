@@ -21,7 +21,7 @@ namespace {
 
 // The pictures kept, in KiB: the largest accepted picture (4096 x 4096 at
 // 4 bytes a pixel, 64 MiB) fits twice.
-constexpr qsizetype kMaxCostKiB = 128 * 1024;
+constexpr qsizetype kMaxCostKiB = qsizetype{128} * 1024;
 
 QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 

@@ -91,7 +91,7 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QTest::newRow("backslashes, any order")
         << QByteArray("TableDirectory=\\..\\table\\t.txt\r\nItemsDirectory=\\..\\item\r\n")
         << "\\..\\item"
-        << "\\..\\table\\t.txt";
+        << R"(\..\table\t.txt)";
     QTest::newRow("UTF-8") << SettingsFileBytes("/игры/item", "/игры/t.txt")
                            << QStringLiteral("/игры/item") << QStringLiteral("/игры/t.txt");
     QTest::newRow("not UTF-8") << SettingsFileBytes("/caf\xE9", "/t\xFF.txt")

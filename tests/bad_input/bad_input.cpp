@@ -1,8 +1,8 @@
 #include "tests/bad_input/bad_input.h"
 
+#include <csignal>
 #include <grp.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -74,7 +74,7 @@ const std::string kCannotCreate =
 const BadSettings kBadSettings[] = {
     {"NoReadPermission",
      [](const TempDir& dir) {
-       const std::string path = dir.Write("Settings.cfg", kOldSettings);
+       std::string path = dir.Write("Settings.cfg", kOldSettings);
        fs::permissions(path, fs::perms::none);
        return path;
      },

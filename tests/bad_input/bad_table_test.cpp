@@ -54,7 +54,7 @@ struct BadTable {
 void PrintTo(const BadTable& row, std::ostream* out) { *out << row.name; }
 
 std::string WriteHugeLine(const TempDir& dir) {
-  const std::string path = dir / "huge.txt";
+  std::string path = dir / "huge.txt";
   std::ofstream file(path, std::ios::binary);
   file << "7#";
   const std::string chunk(1 << 20, 'a');
@@ -77,7 +77,7 @@ const BadTable kBadTables[] = {
      "zelbrin-check: table file not found: {path}\n"},
     {"NoReadPermission",
      [](const TempDir& dir) {
-       const std::string path = dir.Write("table.txt", "1#a#\n");
+       std::string path = dir.Write("table.txt", "1#a#\n");
        fs::permissions(path, fs::perms::none);
        return path;
      },

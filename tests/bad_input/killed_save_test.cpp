@@ -3,8 +3,8 @@
 // at a random moment, many times. After every kill the file must hold
 // exactly the six lines of one set, never a mix, a part or nothing.
 
+#include <csignal>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,7 +33,7 @@ struct Values {
   const char* table;
 };
 constexpr Values kSets[2] = {
-    {"C:\\Game\\item", "C:\\Game\\table\\idnum2itemresnametable.txt"},
+    {R"(C:\Game\item)", R"(C:\Game\table\idnum2itemresnametable.txt)"},
     {"D:\\Other items\\=sprites=", "D:\\t.txt"},
 };
 

@@ -1,6 +1,6 @@
 // libFuzzer target: ReadSetting on any file, and WriteSettings read back.
 
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <cstdint>
 #include <cstdio>
