@@ -32,7 +32,8 @@ SearchPlan PlanSearch(PathText tableFile, PathText itemsFolder);
 /// thread while this one reads the table, then looks every sprite up. When
 /// the items folder was not found, every entry is missing. `tableRead` runs
 /// on this thread once the table is read, before the lookups. Throws
-/// IoError when the table cannot be opened or read.
+/// IoError when the table cannot be opened or read, or the items folder
+/// cannot be listed.
 SpriteSearch RunSearch(const SearchPlan& plan, const std::function<void()>& tableRead = {});
 
 }  // namespace zelbrin

@@ -84,5 +84,17 @@ TEST_F(SearchPipelineTest, ATableGoneAfterThePlanFailsItsOpenNamingTheText) {
   EXPECT_FALSE(tableRead);
 }
 
+TEST_F(SearchPipelineTest, AnItemsFolderGoneAfterThePlanFailsTheSearch) {
+  const std::string items = dir_ / "item";
+  const SearchPlan plan = PlanSearch(dir_ / "table.txt", items);
+  fs::rename(dir_.path() / "Item", dir_.path() / "moved");
+  try {
+    RunSearch(plan);
+    FAIL() << "no IoError";
+  } catch (const IoError& error) {
+    EXPECT_EQ(std::string(error.what()), "cannot list " + items + ": No such file or directory");
+  }
+}
+
 }  // namespace
 }  // namespace zelbrin

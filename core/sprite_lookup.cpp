@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/sprite_path.h"
+#include "platform/io_error.h"
 #include "platform/path_resolver.h"
 
 namespace zelbrin {
@@ -38,7 +39,12 @@ SpriteFolder::SpriteFolder(std::string itemsFolderText, std::optional<NativePath
 }
 
 void SpriteFolder::List() {
-  if (directory_ != nullptr) resolver_->List(directory_);
+  if (directory_ == nullptr) return;
+  // A folder that is there but cannot be read would make every sprite
+  // missing: a wrong answer, where the right one is that the search cannot run.
+  if (const int error = resolver_->List(directory_)) {
+    throw IoError("cannot list", NativePath(PathResolver::NativeOf(directory_), text_), error);
+  }
 }
 
 SpriteFolder::~SpriteFolder() = default;
@@ -54,6 +60,7 @@ SpriteSearch LookUpSprites(ItemTable table, PathText itemsFolder) {
 }
 
 SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder) {
+  folder.List();
   PathResolver& resolver = *folder.resolver_;
   PathResolver::Directory* directory = folder.directory_;
   const size_t count = table.SpriteNameList.size();

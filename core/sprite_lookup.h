@@ -67,7 +67,9 @@ class SpriteFolder {
   SpriteFolder(SpriteFolder&&) noexcept;
   SpriteFolder& operator=(SpriteFolder&&) noexcept;
 
-  /// Reads the folder's listing now rather than at the first lookup.
+  /// Reads the folder's listing now rather than at the first lookup; once
+  /// read, it is not read again. Throws IoError("cannot list", folder, ...)
+  /// when the folder cannot be listed or read (no read right, gone).
   void List();
 
  private:
@@ -78,7 +80,8 @@ class SpriteFolder {
 };
 
 /// Tests, for every entry of `table`, whether its bitmap exists in the
-/// folder, and returns the search, which takes over the table.
+/// folder, and returns the search, which takes over the table. Throws
+/// IoError when the folder is there but cannot be listed.
 SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder);
 /// The same for the items folder `itemsFolder`, resolved here.
 SpriteSearch LookUpSprites(ItemTable table, PathText itemsFolder);

@@ -67,6 +67,27 @@ bool NextComponent(std::string_view text, size_t* at, std::string_view* componen
   return true;
 }
 
+// The components of `text` with "." and ".." collapsed as text, as Windows
+// does before it asks the file system: "a\.\b" is "a\b" and "nosuch\..\a" is
+// "a", whether or not "nosuch" exists. A ".." above the start stays at the
+// front of a relative text; above the root of an absolute one it is dropped.
+std::vector<std::string_view> CollapsedComponents(std::string_view text, bool absolute) {
+  std::vector<std::string_view> components;
+  size_t at = 0;
+  std::string_view component;
+  while (NextComponent(text, &at, &component)) {
+    if (component == ".") continue;
+    if (component != "..") {
+      components.push_back(component);
+    } else if (!components.empty() && components.back() != "..") {
+      components.pop_back();
+    } else if (!absolute) {
+      components.push_back(component);
+    }
+  }
+  return components;
+}
+
 }  // namespace
 
 enum class PathResolver::Kind : unsigned char { kUnknown, kFile, kDirectory, kOther };
@@ -76,12 +97,13 @@ struct PathResolver::Match {
   Kind kind;
 };
 
-class PathResolver::Directory {
+// The entries of one folder, in a hash index; shared by every path that
+// leads to the same folder (same device and inode), so that a folder is
+// listed once however many spellings of it a table holds.
+class PathResolver::Listing {
  public:
-  explicit Directory(std::string nativePath) : native(std::move(nativePath)) {}
-
-  // One entry of the listing, kept in the hash table itself so that a probe
-  // touches one slot and then the name's bytes.
+  // One entry, kept in the hash table itself so that a probe touches one
+  // slot and then the name's bytes.
   struct Slot {
     uint32_t hash;
     uint32_t offset;  // of the name in `names`
@@ -93,16 +115,17 @@ class PathResolver::Directory {
     return std::string_view(names).substr(slot.offset, slot.length);
   }
 
-  // Reads the whole directory into the index; a directory that cannot be
-  // listed (search right without read right) is then looked into by exact
-  // name only.
-  void List() {
-    listed = true;
-    DIR* stream = ::opendir(native.c_str());
-    if (stream == nullptr) return;
-    listable = true;
+  // Reads every entry of `stream` into the index; returns 0 or the errno of
+  // a failed read.
+  int Read(DIR* stream) {
     std::vector<Slot> entries;
-    while (struct dirent* entry = ::readdir(stream)) {
+    for (;;) {
+      errno = 0;
+      struct dirent* entry = ::readdir(stream);
+      if (entry == nullptr) {
+        if (errno != 0) return errno;
+        break;
+      }
       std::string_view name(entry->d_name);
       if (name == "." || name == "..") continue;
       Kind kind = Kind::kOther;
@@ -117,7 +140,6 @@ class PathResolver::Directory {
                          static_cast<uint32_t>(name.size()), kind});
       names.append(name);
     }
-    ::closedir(stream);
     size_t capacity = 16;
     while (capacity < entries.size() * 2) capacity *= 2;
     slots.assign(capacity, Slot{0, 0, 0, Kind::kOther});
@@ -127,6 +149,7 @@ class PathResolver::Directory {
       while (slots[slot].length != 0) slot = (slot + 1) & mask;
       slots[slot] = entry;
     }
+    return 0;
   }
 
   // The entry named exactly `name` or, failing that, its first case variant
@@ -148,7 +171,6 @@ class PathResolver::Directory {
   // Starts loading what Find(name, hash) will read: the first slot of the
   // probe and, once that slot has arrived, the name it points to.
   void Prefetch(uint32_t hash, bool slotArrived) const {
-    if (slots.empty()) return;
     const Slot& slot = slots[hash & mask];
     if (!slotArrived) {
       __builtin_prefetch(&slot);
@@ -157,15 +179,50 @@ class PathResolver::Directory {
     }
   }
 
-  std::string native;
-  bool listed = false;
-  bool listable = false;
   std::string names;
   std::vector<Slot, LargeAllocator<Slot>> slots;
   size_t mask = 0;
 };
 
+// A folder as a path reached it: its native path and, once listed, its
+// listing. A folder that cannot be listed (search right without read right,
+// or gone) keeps no listing and is looked into by exact name only.
+class PathResolver::Directory {
+ public:
+  explicit Directory(std::string nativePath) : native(std::move(nativePath)) {}
+
+  std::string native;
+  bool listed = false;
+  Listing* listing = nullptr;
+  int listError = 0;  // errno of a failed listing
+};
+
 PathResolver::PathResolver(Strategy strategy) : strategy_(strategy) {}
+
+int PathResolver::List(Directory* directory) {
+  if (directory->listed) return directory->listError;
+  directory->listed = true;
+  DIR* stream = ::opendir(directory->native.c_str());
+  if (stream == nullptr) return directory->listError = errno;
+  struct stat info {};
+  const bool identified = ::fstat(::dirfd(stream), &info) == 0;
+  const std::pair<uint64_t, uint64_t> identity{info.st_dev, info.st_ino};
+  if (identified) {
+    if (auto known = listingsByIdentity_.find(identity); known != listingsByIdentity_.end()) {
+      ::closedir(stream);
+      directory->listing = known->second;
+      return 0;
+    }
+  }
+  auto listing = std::make_unique<Listing>();
+  const int error = listing->Read(stream);
+  ::closedir(stream);
+  if (error != 0) return directory->listError = error;
+  directory->listing = listing.get();
+  if (identified) listingsByIdentity_.emplace(identity, listing.get());
+  listings_.push_back(std::move(listing));
+  return 0;
+}
 PathResolver::~PathResolver() = default;
 
 const std::string& PathResolver::NativeOf(const Directory* directory) { return directory->native; }
@@ -208,45 +265,39 @@ std::optional<PathResolver::Match> PathResolver::Lookup(Directory* directory, st
     if (strategy_ == Strategy::kStatFirst) {
       if (auto exact = statExact()) return exact;
     }
-    directory->List();
+    List(directory);
   }
-  if (!directory->listable) return statExact();
-  Directory::Slot* item = directory->Find(name, hash);
+  Listing* listing = directory->listing;
+  if (listing == nullptr) return statExact();
+  Listing::Slot* item = listing->Find(name, hash);
   if (item == nullptr) return std::nullopt;
   if (item->kind == Kind::kUnknown) {
     // A symbolic link, or a file system that does not report types: follow it.
     struct stat info {};
-    item->kind = ::stat(Join(directory->native, directory->Name(*item)).c_str(), &info) == 0
+    item->kind = ::stat(Join(directory->native, listing->Name(*item)).c_str(), &info) == 0
                      ? kindOf(info)
                      : Kind::kOther;
   }
-  return Match{directory->Name(*item), item->kind};
+  return Match{listing->Name(*item), item->kind};
 }
 
-PathResolver::Directory* PathResolver::WalkToParent(Directory* base, std::string_view text,
-                                                    std::string_view* last) {
-  size_t cut = text.size();
-  while (cut > 0 && !IsPathSeparator(text[cut - 1])) --cut;
-  if (cut == 0) {  // a single component: nothing to walk
-    *last = text;
-    return base;
-  }
-  *last = text.substr(cut);
-  --cut;
-  std::string_view parents = text.substr(0, cut);
-  size_t at = 0;
-  std::string_view component;
-  while (base != nullptr && NextComponent(parents, &at, &component)) base = Step(base, component);
-  return base;
-}
-
-// The directory that `component` names inside `directory`, or nullptr.
+// The directory that `component`, a name that is not "." or "..", names
+// inside `directory`, or nullptr.
 PathResolver::Directory* PathResolver::Step(Directory* directory, std::string_view component) {
-  if (component == ".") return directory;
-  if (component == "..") return Child(directory, "..");
   auto match = Lookup(directory, component);
   if (!match || match->kind != Kind::kDirectory) return nullptr;
   return Child(directory, match->name);
+}
+
+// The folder that holds `directory`, found by its native path as text.
+PathResolver::Directory* PathResolver::ParentOf(Directory* directory) {
+  const std::string& native = directory->native;
+  if (native == "/") return directory;
+  if (native == "." || native == ".." || native.ends_with("/..")) return Child(directory, "..");
+  const size_t slash = native.rfind('/');
+  if (slash == std::string::npos) return Child(nullptr, ".");
+  return Child(nullptr,
+               slash == 0 ? std::string_view("/") : std::string_view(native).substr(0, slash));
 }
 
 PathResolver::Directory* PathResolver::DirectoryAt(const zelbrin::NativePath& folder) {
@@ -256,10 +307,14 @@ PathResolver::Directory* PathResolver::DirectoryAt(const zelbrin::NativePath& fo
 }
 
 bool PathResolver::IsFile(Directory* base, std::string_view relativeText) {
-  std::string_view last;
-  Directory* parent = WalkToParent(base, relativeText, &last);
-  if (parent == nullptr || last.empty() || last == "." || last == "..") return false;
-  auto match = Lookup(parent, last);
+  const std::vector<std::string_view> components = CollapsedComponents(relativeText, false);
+  if (components.empty() || components.back() == "..") return false;
+  Directory* parent = base;
+  for (size_t i = 0; parent != nullptr && i + 1 < components.size(); ++i) {
+    parent = components[i] == ".." ? ParentOf(parent) : Step(parent, components[i]);
+  }
+  if (parent == nullptr) return false;
+  auto match = Lookup(parent, components.back());
   return match && match->kind == Kind::kFile;
 }
 
@@ -281,26 +336,23 @@ bool PathResolver::IsFile(Directory* base, const PreparedName& name) {
 }
 
 void PathResolver::Prefetch(Directory* base, const PreparedName& name, int stage) {
-  if (name.single && base->listed) base->Prefetch(name.hash, stage > 0);
-}
-
-void PathResolver::List(Directory* directory) {
-  if (!directory->listed) directory->List();
+  if (name.single && base->listing != nullptr) base->listing->Prefetch(name.hash, stage > 0);
 }
 
 ResolvedPath PathResolver::Resolve(PathText text) {
   const std::string_view pathText = text.Bytes();
+  const bool absolute = !pathText.empty() && IsPathSeparator(pathText.front());
   Directory* directory = Start(pathText);
   std::string native = directory->native;
   EntryKind kind = EntryKind::kDirectory;
-  size_t at = 0;
-  std::string_view component;
-  while (NextComponent(pathText, &at, &component)) {
+  for (std::string_view component : CollapsedComponents(pathText, absolute)) {
     std::string_view spelling = component;
     if (directory == nullptr) {
-      kind = EntryKind::kNone;  // below something that is not a directory
-    } else if (component == "." || component == "..") {
-      directory = Step(directory, component);
+      kind = EntryKind::kNone;       // below something that is not a directory
+    } else if (component == "..") {  // climbs above where a relative text starts
+      directory = ParentOf(directory);
+      native = directory->native;
+      continue;
     } else {
       auto match = Lookup(directory, component);
       kind = !match                            ? EntryKind::kNone

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/native_path.h"
 
@@ -70,7 +73,9 @@ class PathResolver {
   Directory* DirectoryAt(const NativePath& folder);
 
   /// Reads the listing of `directory` now rather than at its first lookup.
-  void List(Directory* directory);
+  /// Returns 0, or the errno of a listing that failed: the directory is then
+  /// looked into by exact name only.
+  int List(Directory* directory);
 
   /// Whether a regular file exists at `relativeText` below `base`.
   bool IsFile(Directory* base, std::string_view relativeText);
@@ -93,24 +98,27 @@ class PathResolver {
   /// hash slot; stage 1, called some lookups later, the name the slot holds.
   void Prefetch(Directory* base, const PreparedName& name, int stage);
 
+  /// How many folders this resolver has read a listing of.
+  size_t ListingCount() const { return listings_.size(); }
+
   /// The native path of a directory handed out by this resolver.
   static const std::string& NativeOf(const Directory* directory);
 
  private:
   enum class Kind : unsigned char;
   struct Match;
+  class Listing;
   Directory* Start(std::string_view pathText);
   Directory* Child(Directory* parent, std::string_view name);
   std::optional<Match> Lookup(Directory* directory, std::string_view name);
   std::optional<Match> Lookup(Directory* directory, std::string_view name, uint32_t hash);
-  // Walks every component of `text` but the last from `base`: returns the
-  // directory that holds the last one, or nullptr, and sets *last to the last
-  // one (empty when the text ends in a separator or is empty).
-  Directory* WalkToParent(Directory* base, std::string_view text, std::string_view* last);
   Directory* Step(Directory* directory, std::string_view component);
+  Directory* ParentOf(Directory* directory);
 
   Strategy strategy_;
   std::unordered_map<std::string, std::unique_ptr<Directory>> directories_;
+  std::vector<std::unique_ptr<Listing>> listings_;
+  std::map<std::pair<uint64_t, uint64_t>, Listing*> listingsByIdentity_;  // device, inode
 };
 
 /// Resolves `text` with a resolver of its own (see PathResolver::Resolve):

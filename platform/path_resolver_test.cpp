@@ -132,6 +132,22 @@ INSTANTIATE_TEST_SUITE_P(
       return info.param == PathResolver::Strategy::kStatFirst ? "StatFirst" : "ListDirectory";
     });
 
+TEST_P(PathResolverTest, ListsEachFolderOnceHoweverItIsSpelt) {
+  PathResolver resolver(GetParam());
+  PathResolver::Directory* items = resolver.DirectoryAt(NativePath(items_));
+  // Every spelling of the same two folders: the detours collapse as text, and
+  // the link to sub shares sub's listing.
+  std::string detour;
+  for (int i = 0; i < 40; ++i) {
+    detour += "sub\\..\\";
+    EXPECT_TRUE(resolver.IsFile(items, detour + "sub\\beta.bmp"));
+    EXPECT_TRUE(resolver.IsFile(items, detour + "LinkDir\\Beta.BMP"));
+    EXPECT_FALSE(resolver.IsFile(items, detour + "sub\\none.bmp"));
+  }
+  EXPECT_TRUE(resolver.IsFile(items, "Alpha.bmp"));
+  EXPECT_LE(resolver.ListingCount(), 2u);
+}
+
 TEST(PathResolver, ResolvePathTellsWhatIsThere) {
   TempDir dir;
   dir.Write("A/b.txt", "x");

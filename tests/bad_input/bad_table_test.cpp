@@ -140,6 +140,23 @@ TEST_P(BadTableTest, HasItsOneOutcomeAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, BadTableTest, ::testing::ValuesIn(kBadTables),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An items folder that may be entered but not listed would make every sprite
+// missing; the check cannot run instead.
+TEST(BadItemsFolder, OneThatCannotBeListedStopsTheCheck) {
+  TempDir dir;
+  dir.Write("item/a.bmp", "a");
+  const std::string table = dir.Write("table.txt", "1#a#\n2#b#\n");
+  OpenToEveryone(dir.path().string());
+  fs::permissions(dir.path() / "item", fs::perms(0311));
+  const std::string items = dir / "item";
+  const ProcessResult check =
+      RunProgram(ZELBRIN_CHECK_EXE, {"--items", items, "--table", table}, Rights::kRestricted);
+  if (check.err.starts_with("setpriv:")) GTEST_SKIP() << check.err;
+  EXPECT_EQ(check.exitCode, 2);
+  EXPECT_EQ(check.out, "");
+  EXPECT_EQ(check.err, "zelbrin-check: cannot list " + items + ": Permission denied\n");
+}
+
 // Tables of random bytes, some over every byte value and some over the bytes
 // that the line rules care about, from empty to several reader blocks.
 struct RandomTable {
