@@ -243,12 +243,12 @@ class SpriteGridTest : public QObject, protected WindowFixture {
     QTest::addColumn<QString>("reason");
     const QByteArray good = SolidBitmap(16, Qt::green);
     QByteArray huge = BitmapBytes(4, 4, 24);
-    qToLittleEndian<qint32>(5000, huge.data() + 18);
-    qToLittleEndian<qint32>(5000, huge.data() + 22);
+    qToLittleEndian<qint32>(10000, huge.data() + 18);
+    qToLittleEndian<qint32>(10000, huge.data() + 22);
     QTest::newRow("not a bitmap") << QByteArray("GIF89a, or anything else")
                                   << "not a Windows bitmap";
     QTest::newRow("truncated") << good.left(good.size() / 2) << "truncated";
-    QTest::newRow("too large") << huge << "5000 x 5000 pixels, more than 4096 x 4096";
+    QTest::newRow("too large") << huge << "too large: 10000 x 10000 pixels";
     QTest::newRow("removed after the search") << QByteArray() << "No such file or directory";
   }
   void BrokenFileMarked() {
