@@ -284,7 +284,7 @@ TEST_P(PartlySetBitmapTest, UnsetPixelsAreIndexZero) {
   const PartlySetBitmap& row = GetParam();
   const std::string path =
       dir_.Write("sprite.bmp", BitmapFile(row.header, Palette(1 << row.header.bits), row.codes));
-  const size_t imageBytes = size_t((row.header.width + 3) / 4 * 4 * row.header.height);
+  const size_t imageBytes = size_t((row.header.width + 3) / 4 * 4) * size_t(row.header.height);
   for (int load = 0; load < 2; ++load) {
     SCOPED_TRACE(load);
     DirtyTheHeap(imageBytes);
