@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -33,6 +34,8 @@ constexpr int kBitmaps = 100'000;
 // One entry in seven names a sprite beyond the bitmaps: about 70% are found,
 // and every row of the first screens is.
 constexpr int kNames = kBitmaps * 10 / 7;
+// More names than rows on screen, each a large picture.
+constexpr int kLargeNames = 100;
 
 /// An items folder of kBitmaps 24 x 24 bitmaps and one table per size,
 /// made on first use in a temporary folder that goes at exit.
@@ -44,6 +47,30 @@ class Workload {
   }
 
   QString ItemsFolder() const { return dir_.filePath("item"); }
+
+  /// A folder of 100 names, large0.bmp to large99.bmp, for one `side` x
+  /// `side` bitmap of 24 bits a pixel, and a table naming them all.
+  QString LargeItemsFolder(int side) {
+    QString folder = dir_.filePath(QStringLiteral("large-%1").arg(side));
+    if (!QDir(folder).exists()) {
+      QDir().mkpath(folder);
+      QImage image(side, side, QImage::Format_RGB32);
+      image.fill(QColor(40, 160, 90));
+      const QString first = folder + QStringLiteral("/large0.bmp");
+      image.save(first, "BMP");
+      for (int i = 1; i < kLargeNames; ++i) {
+        const QString name = folder + QStringLiteral("/large%1.bmp").arg(i);
+        ::link(first.toLocal8Bit().constData(), name.toLocal8Bit().constData());
+      }
+    }
+    return folder;
+  }
+  QString LargeTable() {
+    QString path = dir_.filePath(QStringLiteral("table-large.txt"));
+    std::ofstream table(path.toStdString(), std::ios::binary);
+    for (int i = 0; i < kLargeNames; ++i) table << 1000 + i << "#large" << i << "#\r\n";
+    return path;
+  }
 
   QString Table(int entries) {
     QString path = dir_.filePath(QStringLiteral("table-%1.txt").arg(entries));
@@ -80,11 +107,14 @@ struct SearchedWindow {
   FakeUserDialogs dialogs;
   TFmZelbrin window{dialogs, [] { return std::string(); }};
 
-  explicit SearchedWindow(int entries) {
+  explicit SearchedWindow(int entries)
+      : SearchedWindow(Workload::Get().ItemsFolder(), Workload::Get().Table(entries)) {}
+
+  SearchedWindow(const QString& items, const QString& table) {
     window.resize(1280, 1024);
     window.show();
-    window.EdtItemsDir->setText(Workload::Get().ItemsFolder());
-    window.EdtTableDir->setText(Workload::Get().Table(entries));
+    window.EdtItemsDir->setText(items);
+    window.EdtTableDir->setText(table);
     window.BtnSearchClick();
     window.ZelbrinTimerTimer();
     QImage canvas(window.SGSprites->viewport()->size(), QImage::Format_RGB32);
@@ -102,6 +132,22 @@ void Tick(benchmark::State& state) {
   state.counters["decoded_pictures"] = double(thumbnails.DecodeCount() - decodedBefore);
 }
 BENCHMARK(Tick)->Arg(100)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
+// Ticks while every row on screen shows a `side` x `side` picture, far
+// larger than its row: with nothing changed on disk, no tick decodes.
+void TickLargePictures(benchmark::State& state) {
+  SearchedWindow searched(Workload::Get().LargeItemsFolder(int(state.range(0))),
+                          Workload::Get().LargeTable());
+  const ThumbnailCache& thumbnails = searched.window.SGSprites->Thumbnails();
+  const size_t decodedBefore = thumbnails.DecodeCount();
+  for (auto _ : state) searched.window.ZelbrinTimerTimer();
+  const int wholeRows = searched.window.SGSprites->viewport()->height() / SpriteGrid::kRowHeight;
+  state.counters["rows_on_screen"] = double(wholeRows);
+  state.counters["decoded_first"] = double(decodedBefore);
+  state.counters["decoded_pictures"] = double(thumbnails.DecodeCount() - decodedBefore);
+  state.counters["kept_mib"] = double(thumbnails.PictureBytes()) / (1024 * 1024);
+}
+BENCHMARK(TickLargePictures)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond);
 
 // Paints the whole grid, cells, lines and pictures, as an uncovering does.
 void Repaint(benchmark::State& state) {

@@ -24,40 +24,63 @@ bool IsRunLength(uint32_t compression) {
   return compression == kRunLength8 || compression == kRunLength4;
 }
 
-}  // namespace
+// The fields of the info header that these rules read; `parsed` is false
+// when the bytes are no bitmap's or end before the sides.
+struct InfoFields {
+  bool parsed = false;
+  int64_t pixelsAt = 0, headerEnd = 0;
+  int64_t width = 0, height = 0, bits = 0;
+  uint32_t compression = kUncompressed, imageSize = 0;
+};
 
-int64_t BitmapFileLength(std::string_view header) {
-  if (header.size() < kInfoSizeOffset + 4 || !header.starts_with("BM")) return 0;
-  const int64_t pixelsAt = LittleEndianAt(header, kPixelsAtOffset, 4);
+InfoFields ReadInfoFields(std::string_view header) {
+  InfoFields fields;
+  if (header.size() < kInfoSizeOffset + 4 || !header.starts_with("BM")) return fields;
+  fields.pixelsAt = LittleEndianAt(header, kPixelsAtOffset, 4);
   const int64_t infoSize = LittleEndianAt(header, kInfoSizeOffset, 4);
   // However odd the header, the file holds at least all of it; one cut
   // short inside it would be decoded from memory the file never filled.
-  const int64_t headerEnd = int64_t{kFileHeaderBytes} + infoSize;
-  int64_t width = 0, height = 0, bits = 0;
-  uint32_t compression = kUncompressed, imageSize = 0;
+  fields.headerEnd = int64_t{kFileHeaderBytes} + infoSize;
   // The old OS/2 header: unsigned 16-bit sides.
   if (infoSize == kOs2InfoSize && header.size() >= 26) {
-    width = LittleEndianAt(header, 18, 2);
-    height = LittleEndianAt(header, 20, 2);
-    bits = LittleEndianAt(header, 24, 2);
+    fields.width = LittleEndianAt(header, 18, 2);
+    fields.height = LittleEndianAt(header, 20, 2);
+    fields.bits = LittleEndianAt(header, 24, 2);
+    fields.parsed = true;
   } else if (infoSize >= kWindowsInfoSize && header.size() >= kImageSizeOffset + 4) {
-    width = int32_t(LittleEndianAt(header, 18, 4));
-    height = int32_t(LittleEndianAt(header, 22, 4));  // negative: stored top-down
-    bits = LittleEndianAt(header, 28, 2);
-    compression = LittleEndianAt(header, kCompressionOffset, 4);
-    imageSize = LittleEndianAt(header, kImageSizeOffset, 4);
-  } else {
-    return headerEnd;
+    fields.width = int32_t(LittleEndianAt(header, 18, 4));
+    fields.height = int32_t(LittleEndianAt(header, 22, 4));  // negative: stored top-down
+    fields.bits = LittleEndianAt(header, 28, 2);
+    fields.compression = LittleEndianAt(header, kCompressionOffset, 4);
+    fields.imageSize = LittleEndianAt(header, kImageSizeOffset, 4);
+    fields.parsed = true;
   }
+  return fields;
+}
+
+}  // namespace
+
+int64_t BitmapFileLength(std::string_view header) {
+  const InfoFields fields = ReadInfoFields(header);
+  if (!fields.parsed) return fields.headerEnd;
+  const int64_t width = std::abs(fields.width), height = std::abs(fields.height);
+  const int64_t headerEnd = fields.headerEnd;
   // Sizes past the painter's limit are refused on their own; here they would
   // only overflow the arithmetic.
-  if (std::abs(width) > 65536 || std::abs(height) > 65536 || bits > 64) return headerEnd;
+  if (width > 65536 || height > 65536 || fields.bits > 64) return headerEnd;
+  const uint32_t compression = fields.compression;
   if (compression == kUncompressed || compression == kBitFields || compression == kAlphaBitFields) {
-    const int64_t rowBytes = (std::abs(width) * bits + 31) / 32 * 4;  // rows are padded to 4 bytes
-    return std::max(headerEnd, pixelsAt + rowBytes * std::abs(height));
+    const int64_t rowBytes = (width * fields.bits + 31) / 32 * 4;  // rows are padded to 4 bytes
+    return std::max(headerEnd, fields.pixelsAt + rowBytes * height);
   }
-  if (IsRunLength(compression)) return std::max(headerEnd, pixelsAt + imageSize);
+  if (IsRunLength(compression)) return std::max(headerEnd, fields.pixelsAt + fields.imageSize);
   return headerEnd;
+}
+
+BitmapSides BitmapSidesOf(std::string_view header) {
+  const InfoFields fields = ReadInfoFields(header);
+  if (!fields.parsed) return {};
+  return {std::abs(fields.width), std::abs(fields.height)};
 }
 
 bool HasKnownInfoHeader(std::string_view header) {

@@ -16,6 +16,21 @@ inline constexpr size_t kBitmapHeaderBytes = 38;
 /// the "BM" magic and the info header's size.
 int64_t BitmapFileLength(std::string_view header);
 
+/// The sides of a bitmap as its info header claims them, before any pixel
+/// is read. A top-down bitmap's negative height, and a negative width, count
+/// by their size.
+struct BitmapSides {
+  int64_t width = 0;
+  int64_t height = 0;
+
+  friend bool operator==(const BitmapSides&, const BitmapSides&) = default;
+};
+
+/// The sides that the bitmap file beginning with `header` claims; both 0
+/// when the bytes do not begin with the "BM" magic and an info header that
+/// holds them.
+BitmapSides BitmapSidesOf(std::string_view header);
+
 /// Whether the info header has one of the sizes that Windows and OS/2 bitmaps
 /// use (12, 16, 40, 52, 56, 64, 108, 124 bytes).
 bool HasKnownInfoHeader(std::string_view header);

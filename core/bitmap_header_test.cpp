@@ -125,5 +125,42 @@ TEST_P(BitmapHeaderTest, RulesReadTheFirstBytes) {
 INSTANTIATE_TEST_SUITE_P(Cases, BitmapHeaderTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The sides that the painter's size limit weighs, read before any pixel.
+struct SidesCase {
+  const char* name;
+  std::string bytes;
+  BitmapSides sides;
+};
+void PrintTo(const SidesCase& row, std::ostream* out) { *out << row.name; }
+
+const SidesCase kSidesCases[] = {
+    {"Windows", kGood, {24, 24}},
+    {"TopDownCountsByItsSize", BitmapFile({.width = 3, .height = -5}, "", ""), {3, 5}},
+    {"NegativeWidthCountsByItsSize", BitmapFile({.width = -3, .height = 5}, "", ""), {3, 5}},
+    {"LowestHeight", BitmapFile({.width = 1, .height = INT32_MIN}, "", ""), {1, 2147483648}},
+    {"TwoBillionSquare",
+     BitmapFile({.width = 2000000000, .height = 2000000000}, "", ""),
+     {2000000000, 2000000000}},
+    {"Os2SidesAreUnsigned",
+     BitmapFile({.infoBytes = 12, .width = 1, .height = -1}, "", ""),
+     {1, 65535}},
+    {"CutInTheSides", kGood.substr(0, 25), {}},
+    {"UnknownLayout", BitmapFile({.infoBytes = 20}, "", ""), {}},
+    {"NotBmMagic", "MB" + kGood.substr(2), {}},
+};
+
+class BitmapSidesTest : public ::testing::TestWithParam<SidesCase> {};
+
+TEST_P(BitmapSidesTest, ReadFromTheInfoHeader) {
+  const SidesCase& row = GetParam();
+  const BitmapSides sides =
+      BitmapSidesOf(std::string_view(row.bytes).substr(0, kBitmapHeaderBytes));
+  EXPECT_EQ(sides.width, row.sides.width);
+  EXPECT_EQ(sides.height, row.sides.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BitmapSidesTest, ::testing::ValuesIn(kSidesCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace zelbrin

@@ -85,16 +85,31 @@ std::pair<int, int> SpriteGrid::VisibleRows() const {
   return {first, last < 0 ? spriteModel_->rowCount() - 1 : last};
 }
 
+// A sprite is drawn at its own size from the View cell's left (+2) and the
+// row's top, over the rows below, clipped by the viewport alone. So of its
+// picture no more can ever show than the viewport's width right of that
+// point and its height below the row's top, whatever the rows below hold;
+// that is the part the painter keeps, and loads again only when the row
+// moves up or the grid grows. (What the sprites below leave uncovered would
+// be tighter, but it changes with every picture below it.)
+QSize SpriteGrid::ShownPart(int row) const {
+  const int left = columnViewportPosition(SpriteTableModel::kViewColumn) + kSpriteIndent;
+  return {viewport()->width() - left, viewport()->height() - rowViewportPosition(row)};
+}
+
 void SpriteGrid::RefreshVisibleThumbnails() {
   const auto [first, last] = VisibleRows();
   if (last < first) return;
   const SpriteSearch& search = spriteModel_->Search();
   bool changed = false;
+  thumbnails_.StartPass();
   for (int row = first; row <= last; ++row) {
-    if (search.Found(size_t(row)) && thumbnails_.Refresh(search.SpritePath(size_t(row)))) {
+    if (search.Found(size_t(row)) &&
+        thumbnails_.Refresh(search.SpritePath(size_t(row)), ShownPart(row))) {
       changed = true;
     }
   }
+  thumbnails_.EndPass();
   if (changed) viewport()->update();
 }
 
@@ -103,7 +118,7 @@ QString SpriteGrid::BrokenReason(const QModelIndex& index) {
   const SpriteSearch& search = spriteModel_->Search();
   const size_t row = size_t(index.row());
   if (row >= search.size() || !search.Found(row)) return {};
-  return thumbnails_.Get(search.SpritePath(row)).error;
+  return thumbnails_.Get(search.SpritePath(row), ShownPart(index.row())).error;
 }
 
 void SpriteGrid::paintEvent(QPaintEvent* event) {
@@ -116,16 +131,18 @@ void SpriteGrid::paintEvent(QPaintEvent* event) {
   const SpriteSearch& search = spriteModel_->Search();
   const int left = columnViewportPosition(SpriteTableModel::kViewColumn) + kSpriteIndent;
   QPainter painter(viewport());
+  thumbnails_.StartPass();
   for (int row = first; row <= last; ++row) {
     if (!search.Found(size_t(row))) continue;
     const QPoint topLeft(left, rowViewportPosition(row));
-    const Thumbnail& thumbnail = thumbnails_.Get(search.SpritePath(size_t(row)));
+    const Thumbnail& thumbnail = thumbnails_.Get(search.SpritePath(size_t(row)), ShownPart(row));
     if (thumbnail.Broken()) {
       DrawBrokenMark(painter, topLeft);
     } else if (!thumbnail.image.isNull()) {
       painter.drawImage(topLeft, thumbnail.image);
     }
   }
+  thumbnails_.EndPass();
 }
 
 bool SpriteGrid::viewportEvent(QEvent* event) {

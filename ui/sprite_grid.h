@@ -44,6 +44,8 @@ class SpriteGrid : public QTableView {
  private:
   // The first and last row on screen; last < first when none is.
   std::pair<int, int> VisibleRows() const;
+  // The part of the sprite of `row` that can show, from its top left corner.
+  QSize ShownPart(int row) const;
 
   SpriteTableModel* spriteModel_ = nullptr;
   ThumbnailCache thumbnails_;

@@ -11,9 +11,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 
+#include "tests/bad_input/bitmap_bytes.h"
+#include "tests/folder_listings.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/sprite_grid.h"
 
@@ -89,6 +93,26 @@ QByteArray BitmapBytes(int width, int height, int bits, Compression compression 
     Append32(bytes, field);
   }
   return bytes + palette + pixels;
+}
+
+// A run-length bitmap of `side` x `side` pixels, all `colour`: a few bytes
+// a row, however large the picture.
+QByteArray LargeSolidBitmap(int side, QColor colour) {
+  using test_support::BitmapFile;
+  std::string palette(8, '\0');
+  palette[4] = char(colour.blue());
+  palette[5] = char(colour.green());
+  palette[6] = char(colour.red());
+  std::string pixels;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; x += 255) pixels += {char(std::min(255, side - x)), '\1'};
+    pixels += {'\0', '\0'};
+  }
+  pixels += {'\0', '\1'};
+  const std::string bytes =
+      BitmapFile({.width = side, .height = side, .bits = 8, .compression = 1, .colours = 2},
+                 palette, pixels);
+  return {bytes.data(), qsizetype(bytes.size())};
 }
 
 QByteArray SolidBitmap(int size, QColor colour) {
@@ -236,6 +260,71 @@ class SpriteGridTest : public QObject, protected WindowFixture {
     QVERIFY(Grid().Thumbnails().DecodeCount() <= 2 * onScreen);
   }
 
+  // Pictures far larger than the grid: each row keeps what can show of its
+  // picture, so every row on screen stays loaded and a tick with nothing
+  // changed decodes nothing. A larger grid shows (and loads) more.
+  void LargePicturesDecodedOnceWhileNothingChanges() {
+    const QByteArray big = LargeSolidBitmap(2048, Qt::green);
+    QByteArray table;
+    for (int i = 0; i < 60; ++i) {
+      const QByteArray name = "big" + QByteArray::number(i);
+      table += QByteArray::number(i) + "#" + name + "#\n";
+      QVERIFY(WriteBytes(Path("item/" + name + ".bmp"), big));
+    }
+    ShowSearch(table);
+    window_->ZelbrinTimerTimer();
+    const QSize grid = Grid().viewport()->size();
+    QCOMPARE(GridPixels().pixelColor(grid.width() - 1, grid.height() - 1), QColor(Qt::green));
+    const int visible = grid.height() / SpriteGrid::kRowHeight + 1;
+    const size_t decoded = Grid().Thumbnails().DecodeCount();
+    QVERIFY2(decoded > 0 && decoded <= size_t(visible), qPrintable(QString::number(decoded)));
+    QVERIFY(Grid().Thumbnails().PictureBytes() <=
+            qint64(visible) * grid.width() * grid.height() * 4);
+    for (int tick = 0; tick < 3; ++tick) {
+      window_->ZelbrinTimerTimer();
+      GridPixels();
+    }
+    QCOMPARE(Grid().Thumbnails().DecodeCount(), decoded);
+
+    window_->resize(window_->size() + QSize(120, 90));
+    window_->ZelbrinTimerTimer();
+    const QSize larger = Grid().viewport()->size();
+    QVERIFY(larger.width() > grid.width() && larger.height() > grid.height());
+    const QImage pixels = GridPixels();
+    QCOMPARE(pixels.pixelColor(larger.width() - 1, larger.height() - 1), QColor(Qt::green));
+    QCOMPARE(pixels.pixelColor(larger.width() - 1, 0), QColor(Qt::green));
+  }
+
+  // When the sprites on screen go after the search, their folder is read
+  // again once for the change, not on every tick for every row; a sprite
+  // put back in another case shows at the next tick.
+  void MissingRowsListTheirFolderOncePerChange() {
+    QByteArray table;
+    for (int i = 0; i < 300; ++i) {
+      const QByteArray name = "s" + QByteArray::number(i);
+      table += QByteArray::number(i) + "#" + name + "#\n";
+      QVERIFY(WriteBytes(Path("item/" + name + ".bmp"), SolidBitmap(8, Qt::red)));
+    }
+    ShowSearch(table);
+    window_->ZelbrinTimerTimer();
+    GridPixels();
+    test_support::FolderListings listings(Path("item").toStdString());
+    QVERIFY(listings.Watching());
+    for (int i = 0; i < 40; ++i)
+      QVERIFY(QFile::remove(Path("item/s" + QString::number(i) + ".bmp")));
+    for (int tick = 0; tick < 5; ++tick) {
+      window_->ZelbrinTimerTimer();
+      GridPixels();
+    }
+    QCOMPARE(listings.Take(), 1);
+    QVERIFY(Grid().BrokenReason(Grid().model()->index(0, 3)).endsWith("No such file or directory"));
+
+    QVERIFY(WriteBytes(Path("item/S0.BMP"), SolidBitmap(8, Qt::blue)));
+    for (int tick = 0; tick < 3; ++tick) window_->ZelbrinTimerTimer();
+    QVERIFY(ShowsSolid(GridPixels(), SpriteOrigin(0), 8, Qt::blue));
+    QCOMPARE(listings.Take(), 1);
+  }
+
   // A file that does not load gets the broken mark and its reason; the rows
   // after it are painted all the same, and nothing is reported in a box.
   void BrokenFileMarked_data() {
@@ -243,12 +332,12 @@ class SpriteGridTest : public QObject, protected WindowFixture {
     QTest::addColumn<QString>("reason");
     const QByteArray good = SolidBitmap(16, Qt::green);
     QByteArray huge = BitmapBytes(4, 4, 24);
-    qToLittleEndian<qint32>(5000, huge.data() + 18);
-    qToLittleEndian<qint32>(5000, huge.data() + 22);
+    qToLittleEndian<qint32>(10000, huge.data() + 18);
+    qToLittleEndian<qint32>(10000, huge.data() + 22);
     QTest::newRow("not a bitmap") << QByteArray("GIF89a, or anything else")
                                   << "not a Windows bitmap";
     QTest::newRow("truncated") << good.left(good.size() / 2) << "truncated";
-    QTest::newRow("too large") << huge << "5000 x 5000 pixels, more than 4096 x 4096";
+    QTest::newRow("too large") << huge << "too large: 10000 x 10000 pixels";
     QTest::newRow("removed after the search") << QByteArray() << "No such file or directory";
   }
   void BrokenFileMarked() {

@@ -2,83 +2,133 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <QRect>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string_view>
+#include <utility>
 
 #include "core/bitmap_header.h"
-#include "platform/path_resolver.h"
 #include "platform/readable_file.h"
 #include "ui/display_text.h"
 
 namespace zelbrin {
 namespace {
 
-// The pictures kept, in KiB: the largest accepted picture (4096 x 4096 at
-// 4 bytes a pixel, 64 MiB) fits twice.
-constexpr qsizetype kMaxCostKiB = qsizetype{128} * 1024;
-
 QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Why a picture of these sides is refused, or the empty text. A side longer
+// than the limit is refused whatever the other: a side of 0 makes no picture.
+QString SizeFault(int64_t width, int64_t height) {
+  constexpr int64_t kMax = ThumbnailCache::kMaxPixels;
+  if (std::max(width, height) <= kMax && width * height <= kMax) return {};
+  return QStringLiteral("too large: %1 x %2 pixels, more than %3 in all")
+      .arg(width)
+      .arg(height)
+      .arg(kMax);
+}
+
+// Whether `thumbnail` holds all of the part `shown` of a picture of `whole`.
+bool Holds(const Thumbnail& thumbnail, QSize whole, QSize shown) {
+  if (thumbnail.image.isNull()) return true;  // nothing to draw, nothing more to load
+  const QSize needed = whole.boundedTo(shown);
+  return thumbnail.image.width() >= needed.width() && thumbnail.image.height() >= needed.height();
+}
 
 }  // namespace
 
-ThumbnailCache::ThumbnailCache() : entries_(kMaxCostKiB) {}
-
-const Thumbnail& ThumbnailCache::Get(const std::string& pathText) {
-  if (Entry* entry = entries_.object(QByteArray::fromStdString(pathText))) return entry->thumbnail;
-  return Load(pathText, ResolvePath(pathText).path).thumbnail;
+ThumbnailCache::Entry* ThumbnailCache::Find(const std::string& pathText) {
+  const auto found = entries_.find(pathText);
+  if (found == entries_.end()) return nullptr;
+  found->second.pass = pass_;
+  return &found->second;
 }
 
-bool ThumbnailCache::Refresh(const std::string& pathText) {
-  Entry* entry = entries_.object(QByteArray::fromStdString(pathText));
+const Thumbnail& ThumbnailCache::Get(const std::string& pathText, QSize shown) {
+  shown = shown.expandedTo({1, 1});
+  Entry* entry = Find(pathText);
+  if (entry == nullptr) return Load(pathText, resolver_.Resolve(pathText).path, shown).thumbnail;
+  if (Holds(entry->thumbnail, entry->whole, shown)) return entry->thumbnail;
+  return Load(pathText, entry->nativePath, shown).thumbnail;
+}
+
+bool ThumbnailCache::Refresh(const std::string& pathText, QSize shown) {
+  shown = shown.expandedTo({1, 1});
+  Entry* entry = Find(pathText);
   if (entry == nullptr) {
-    Load(pathText, ResolvePath(pathText).path);
+    Load(pathText, resolver_.Resolve(pathText).path, shown);
     return true;
   }
   NativePath nativePath = entry->nativePath;
   FileStamp now = StampOf(nativePath);
-  // Gone, or now spelt in another case: look the path text up again.
+  // Gone, or now spelt in another case: look the path text up again. The
+  // resolver lists a folder again only once it has changed.
   if (now.error != 0) {
-    nativePath = ResolvePath(pathText).path;
+    nativePath = resolver_.Resolve(pathText).path;
     now = StampOf(nativePath);
   }
-  if (now == entry->stamp && nativePath == entry->nativePath) return false;
-  Load(pathText, std::move(nativePath));
+  if (now == entry->stamp && nativePath == entry->nativePath &&
+      Holds(entry->thumbnail, entry->whole, shown)) {
+    return false;
+  }
+  Load(pathText, std::move(nativePath), shown);
   return true;
 }
 
-void ThumbnailCache::Clear() { entries_.clear(); }
+void ThumbnailCache::StartPass() {
+  ++pass_;
+  resolver_.NextRound();
+}
 
-ThumbnailCache::Entry& ThumbnailCache::Load(const std::string& pathText, NativePath nativePath) {
-  auto entry = std::make_unique<Entry>();
-  entry->nativePath = std::move(nativePath);
-  Thumbnail& thumbnail = entry->thumbnail;
-  ReadableFile file(entry->nativePath);
+void ThumbnailCache::EndPass() {
+  std::erase_if(entries_, [this](const auto& item) { return item.second.pass != pass_; });
+}
+
+void ThumbnailCache::Clear() {
+  entries_.clear();
+  resolver_.Clear();
+}
+
+int64_t ThumbnailCache::PictureBytes() const {
+  int64_t bytes = 0;
+  for (const auto& [pathText, entry] : entries_) bytes += entry.thumbnail.image.sizeInBytes();
+  return bytes;
+}
+
+ThumbnailCache::Entry& ThumbnailCache::Load(const std::string& pathText, NativePath nativePath,
+                                            QSize shown) {
+  // Built aside and then put in place: the entry kept until now may be
+  // where `nativePath` came from.
+  Entry entry;
+  entry.nativePath = std::move(nativePath);
+  entry.pass = pass_;
+  Thumbnail& thumbnail = entry.thumbnail;
+  ReadableFile file(entry.nativePath);
   // A missing file keeps its error as its stamp, so that it is not loaded
   // again on every tick while it stays missing.
-  entry->stamp = file.Stamp();
+  entry.stamp = file.Stamp();
   if (file.Refused()) {
     thumbnail.error = QStringLiteral("not a regular file");
   } else if (file.Error() != 0) {
     thumbnail.error = SystemReason(file.Error());
-  } else if (file.Stamp().size >
-             0) {  // an empty file is an empty picture: nothing to draw, nothing wrong
-    Decode(file.Release(), thumbnail);
+  } else if (file.Stamp().size > 0) {
+    // An empty file is an empty picture: nothing to draw, nothing wrong.
+    Decode(file.Release(), shown, entry);
   }
   if (thumbnail.Broken())
     thumbnail.error = DisplayText(pathText) + QStringLiteral(": ") + thumbnail.error;
-  const qsizetype cost = thumbnail.image.sizeInBytes() / 1024 + 1;
-  Entry& stored = *entry;
-  entries_.insert(QByteArray::fromStdString(pathText), entry.release(), cost);
+  Entry& stored = entries_[pathText];
+  stored = std::move(entry);
   return stored;
 }
 
-void ThumbnailCache::Decode(int fd, Thumbnail& thumbnail) {
+void ThumbnailCache::Decode(int fd, QSize shown, Entry& entry) {
+  Thumbnail& thumbnail = entry.thumbnail;
   QFile file;
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
@@ -87,22 +137,30 @@ void ThumbnailCache::Decode(int fd, Thumbnail& thumbnail) {
   }
   const QByteArray peeked = file.peek(kBitmapHeaderBytes);
   const std::string_view header(peeked.constData(), size_t(peeked.size()));
-  QImageReader reader(&file, "bmp");
-  reader.setAutoDetectImageFormat(false);
   // Qt reads an info header of any other size as it may, pixels included
   // that the file never held.
-  if (!HasKnownInfoHeader(header) || !reader.canRead()) {
+  if (!HasKnownInfoHeader(header)) {
     thumbnail.error = QStringLiteral("not a Windows bitmap");
     return;
   }
-  // The header's size, read before any pixel: a huge claim is refused here.
-  // A top-down bitmap reports a negative height.
-  const int width = std::abs(reader.size().width()), height = std::abs(reader.size().height());
-  if (width > kMaxSide || height > kMaxSide) {
-    thumbnail.error =
-        QStringLiteral("%1 x %2 pixels, more than %3 x %3").arg(width).arg(height).arg(kMaxSide);
+  // The sides, read by our own rule before any pixel: a huge claim is
+  // refused here, with what it claims; Qt calls sides it finds absurd "not
+  // a bitmap".
+  const BitmapSides sides = BitmapSidesOf(header);
+  thumbnail.error = SizeFault(sides.width, sides.height);
+  if (thumbnail.Broken()) return;
+  QImageReader reader(&file, "bmp");
+  reader.setAutoDetectImageFormat(false);
+  if (!reader.canRead()) {
+    thumbnail.error = QStringLiteral("not a Windows bitmap");
     return;
   }
+  // Qt's reading of the sides, which its decoder goes by; a top-down bitmap
+  // reports a negative height.
+  const int64_t width = std::abs(int64_t{reader.size().width()});
+  const int64_t height = std::abs(int64_t{reader.size().height()});
+  thumbnail.error = SizeFault(width, height);
+  if (thumbnail.Broken()) return;
   // Qt decodes a bitmap cut short without complaint, leaving the missing rows
   // blank; the header tells how long the file must be.
   const int64_t needed = BitmapFileLength(header);
@@ -111,14 +169,36 @@ void ThumbnailCache::Decode(int fd, Thumbnail& thumbnail) {
     return;
   }
   ++decodeCount_;
-  QImage image;
+  // Qt's decoder draws into the image it is given when that has the sides
+  // and the format the header asks for, and leaves every pixel that a
+  // run-length stream skips or never reaches as it was. Filled with palette
+  // index 0 beforehand, the same file gives the same picture every time.
+  entry.whole = QSize(int(width), int(height));
+  QImage image(entry.whole, reader.imageFormat());
+  if (image.isNull()) {
+    thumbnail.error =
+        QStringLiteral("cannot be decoded (no memory for %1 x %2 pixels)").arg(width).arg(height);
+    return;
+  }
+  image.fill(0);
+  const uchar* const filled = image.constBits();
   if (!reader.read(&image)) {
     thumbnail.error = QStringLiteral("cannot be decoded (%1)").arg(reader.errorString());
     return;
   }
-  // Converted once here, so that painting copies pixels and converts nothing.
-  thumbnail.image = image.convertToFormat(
-      image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  if (image.constBits() != filled && IsRunLengthEncoded(header)) {
+    // The decoder made an image of its own, whose unreached pixels are
+    // whatever the allocator gave.
+    thumbnail.error = QStringLiteral("cannot be decoded (pixels left unset)");
+    return;
+  }
+  // Only the part that can show is kept, converted once here, so that
+  // painting copies pixels and converts nothing.
+  const QSize kept = entry.whole.boundedTo(shown);
+  const QImage part = kept == image.size() ? image : image.copy(QRect(QPoint(0, 0), kept));
+  image = QImage();
+  thumbnail.image = part.convertToFormat(
+      part.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
 }  // namespace zelbrin

@@ -1,13 +1,16 @@
 #pragma once
 
-#include <QCache>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
+#include "platform/lasting_resolver.h"
 #include "platform/native_path.h"
 #include "platform/readable_file.h"
 
@@ -22,43 +25,71 @@ struct Thumbnail {
 };
 
 /// Loads sprite bitmaps and keeps them, keyed by their path text, for the
-/// rows on screen. A failed load is kept as a Thumbnail with its error, never
-/// thrown or shown. Not a widget: the grid owns one.
+/// rows on screen. Of each picture it keeps only the part that can show, its
+/// top left corner of the size the caller gives. A failed load is kept as a
+/// Thumbnail with its error, never thrown or shown. Not a widget: the grid
+/// owns one.
+///
+/// The grid looks at the rows on screen in passes (a tick, a paint): what a
+/// pass did not look at goes at its end, and nothing else ever does, so the
+/// rows on screen are always all kept, whatever their pictures' sizes.
 class ThumbnailCache {
  public:
-  /// The largest width and height accepted; a file claiming more is refused
+  /// The most pixels a picture may have; a file claiming more is refused
   /// before any pixel is decoded.
-  static constexpr int kMaxSide = 4096;
-
-  ThumbnailCache();
+  static constexpr int64_t kMaxPixels = int64_t{64} * 1024 * 1024;
+  /// The part to keep when all of a picture can show.
+  static constexpr QSize kWholePicture{INT_MAX, INT_MAX};
 
   /// The thumbnail of the bitmap at `pathText`, resolved and loaded on first
-  /// use. Valid until the next call that loads.
-  const Thumbnail& Get(const std::string& pathText);
+  /// use, holding at least the part `shown` of its picture (loaded again
+  /// when more of it can show than was kept). Valid until the next call
+  /// that loads.
+  const Thumbnail& Get(const std::string& pathText, QSize shown = kWholePicture);
 
   /// Compares the file at `pathText` (size, modification time, identity)
-  /// with what its thumbnail was loaded from and reloads it when it differs
-  /// or was never loaded. Returns true when it loaded.
-  bool Refresh(const std::string& pathText);
+  /// with what its thumbnail was loaded from and reloads it when it differs,
+  /// was never loaded, or holds less of the picture than `shown`. Returns
+  /// true when it loaded.
+  bool Refresh(const std::string& pathText, QSize shown = kWholePicture);
 
-  /// Forgets every thumbnail.
+  /// Starts a pass over the rows on screen; the folders of missing files
+  /// are looked at again, once each.
+  void StartPass();
+  /// Ends the pass: every thumbnail that it did not look at goes.
+  void EndPass();
+
+  /// Forgets every thumbnail and every folder.
   void Clear();
 
   /// How many images have been decoded since the cache was made.
   size_t DecodeCount() const { return decodeCount_; }
+  /// How many thumbnails are kept.
+  size_t Count() const { return entries_.size(); }
+  /// The bytes of the pictures kept.
+  int64_t PictureBytes() const;
+  /// How many times a folder was taken up afresh for the lookup of a path
+  /// text (see LastingResolver::FreshStarts).
+  size_t FolderFreshStarts() const { return resolver_.FreshStarts(); }
 
  private:
   struct Entry {
     Thumbnail thumbnail;
     FileStamp stamp;
     NativePath nativePath;
+    QSize whole;  // the picture's size as the file has it
+    uint64_t pass = 0;
   };
 
-  Entry& Load(const std::string& pathText, NativePath nativePath);
-  // Decodes the bitmap open at `fd` into `thumbnail`.
-  void Decode(int fd, Thumbnail& thumbnail);
+  // The kept entry of `pathText`, marked as looked at in this pass; null when none.
+  Entry* Find(const std::string& pathText);
+  Entry& Load(const std::string& pathText, NativePath nativePath, QSize shown);
+  // Decodes the bitmap open at `fd` into `entry`, keeping the part `shown`.
+  void Decode(int fd, QSize shown, Entry& entry);
 
-  QCache<QByteArray, Entry> entries_;
+  std::unordered_map<std::string, Entry> entries_;
+  LastingResolver resolver_;
+  uint64_t pass_ = 0;
   size_t decodeCount_ = 0;
 };
 

@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
 #include <climits>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/bad_input/bitmap_bytes.h"
 #include "tests/fuzz/bitmap_check.h"
@@ -88,25 +94,40 @@ const BadBitmap kBadBitmaps[] = {
     {"HighestWidth",
      BitmapFile(With([](BitmapHeader& h) { h.width = INT32_MAX; }), "", PlainPixels(24, 1, 24)),
      kBrokenForAnyReason},
+    // The limit weighs pixels, not sides: a long strip loads.
     {"Huge",
-     BitmapFile(With([](BitmapHeader& h) { h.width = h.height = 5000; }), "",
+     BitmapFile(With([](BitmapHeader& h) { h.width = h.height = 10000; }), "",
                 PlainPixels(24, 1, 24)),
-     "broken: 5000 x 5000 pixels, more than 4096 x 4096"},
-    {"OnePixelTooWide",
+     "broken: too large: 10000 x 10000 pixels, more than 67108864 in all"},
+    {"TwoBillionSquare",
+     BitmapFile(With([](BitmapHeader& h) { h.width = h.height = 2000000000; }), "",
+                PlainPixels(24, 1, 24)),
+     "broken: too large: 2000000000 x 2000000000 pixels, more than 67108864 in all"},
+    {"OnePixelTooMany",
      BitmapFile(With([](BitmapHeader& h) {
-                  h.width = 4097;
-                  h.height = 1;
-                }),
-                "", PlainPixels(4097, 1, 24)),
-     "broken: 4097 x 1 pixels, more than 4096 x 4096"},
-    {"LargestFromATinyFile",
-     BitmapFile(With([](BitmapHeader& h) {
-                  h.width = h.height = 4096;
+                  h.width = 8192;
+                  h.height = 8193;
                   h.bits = 8;
                   h.compression = 1;
                 }),
                 kGrey256, Rle({0, 1})),
-     "picture 4096 x 4096"},
+     "broken: too large: 8192 x 8193 pixels, more than 67108864 in all"},
+    {"LongStrip",
+     BitmapFile(With([](BitmapHeader& h) {
+                  h.width = 30000;
+                  h.height = 1;
+                }),
+                "", PlainPixels(30000, 1, 24)),
+     "picture 30000 x 1"},
+    // Past the 128 MiB that the cache once held in all.
+    {"LargestFromATinyFile",
+     BitmapFile(With([](BitmapHeader& h) {
+                  h.width = h.height = 8192;
+                  h.bits = 8;
+                  h.compression = 1;
+                }),
+                kGrey256, Rle({0, 1})),
+     "picture 8192 x 8192"},
     {"PaletteRunsPastTheEnd",
      BitmapFile(With([](BitmapHeader& h) { h.bits = 8; }), kGrey256, "").substr(0, 154),
      "broken: truncated: 154 of 1654 bytes"},
@@ -156,10 +177,10 @@ const BadBitmap kBadBitmaps[] = {
     {"TopDownTallerThanTheLimit",
      BitmapFile(With([](BitmapHeader& h) {
                   h.width = 8;
-                  h.height = -5000;
+                  h.height = -8388609;
                 }),
-                "", PlainPixels(8, 5000, 24)),
-     "broken: 8 x 5000 pixels, more than 4096 x 4096"},
+                "", PlainPixels(8, 1, 24)),
+     "broken: too large: 8 x 8388609 pixels, more than 67108864 in all"},
 };
 
 class BadBitmapTest : public ::testing::TestWithParam<BadBitmap> {
@@ -184,6 +205,102 @@ TEST_P(BadBitmapTest, IsDrawnOrMarkedWithItsReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadBitmapTest, ::testing::ValuesIn(kBadBitmaps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A run-length stream that sets only some pixels: the others are palette
+// index 0 on every load, whatever the memory that the picture is made in held.
+struct PartlySetBitmap {
+  const char* name;
+  BitmapHeader header;
+  std::string codes;
+  std::vector<std::string> rows;  ///< top down, a hex digit a pixel: its palette index
+};
+void PrintTo(const PartlySetBitmap& row, std::ostream* out) { *out << row.name; }
+
+// Index 0 red, the others grey steps: told apart from each other and from
+// what a used heap or the decoder's fallback (black) would give.
+QColor PaletteColour(int index) {
+  return index == 0 ? QColor(255, 0, 0) : QColor(index * 15, index * 15, index * 15);
+}
+std::string Palette(int count) {
+  std::string palette;
+  for (int i = 0; i < count; ++i) {
+    const QColor c = PaletteColour(i);
+    palette += {char(c.blue()), char(c.green()), char(c.red()), '\0'};
+  }
+  return palette;
+}
+
+// Leaves freed blocks of `bytes`, all 0xBE, for the next allocations of that
+// size to take, as a heap that has been used does.
+void DirtyTheHeap(size_t bytes) {
+  std::vector<std::unique_ptr<char[]>> blocks(64);
+  for (auto& block : blocks) {
+    block = std::make_unique<char[]>(bytes);
+    std::memset(block.get(), 0xBE, bytes);
+  }
+}
+
+BitmapHeader Sized(const BitmapHeader& kind, int width, int height) {
+  BitmapHeader header = kind;
+  header.width = width;
+  header.height = height;
+  return header;
+}
+
+const PartlySetBitmap kPartlySetBitmaps[] = {
+    {"Rle8EndsAtOnce",
+     Sized(kRle8, 8, 6),
+     Rle({0, 1}),
+     {"00000000", "00000000", "00000000", "00000000", "00000000", "00000000"}},
+    {"Rle8EndsAfterShortRows",
+     Sized(kRle8, 8, 6),
+     Rle({3, 5, 0, 0, 2, 7, 0, 1}),
+     {"00000000", "00000000", "00000000", "00000000", "77000000", "55500000"}},
+    {"Rle8SkipsWithADelta",
+     Sized(kRle8, 8, 6),
+     Rle({2, 9, 0, 2, 3, 1, 1, 4, 0, 1}),
+     {"00000000", "00000000", "00000000", "00000000", "00000400", "99000000"}},
+    {"Rle8WithoutEndOfBitmap",
+     Sized(kRle8, 8, 6),
+     Rle({4, 3}),
+     {"00000000", "00000000", "00000000", "00000000", "00000000", "33330000"}},
+    {"Rle4EndsAtOnce",
+     Sized(kRle4, 8, 6),
+     Rle({0, 1}),
+     {"00000000", "00000000", "00000000", "00000000", "00000000", "00000000"}},
+    {"Rle4EndsAfterAShortRow",
+     Sized(kRle4, 8, 6),
+     Rle({3, 0x12, 0, 1}),
+     {"00000000", "00000000", "00000000", "00000000", "00000000", "12100000"}},
+};
+
+class PartlySetBitmapTest : public ::testing::TestWithParam<PartlySetBitmap> {
+ protected:
+  TempDir dir_;
+};
+
+TEST_P(PartlySetBitmapTest, UnsetPixelsAreIndexZero) {
+  const PartlySetBitmap& row = GetParam();
+  const std::string path =
+      dir_.Write("sprite.bmp", BitmapFile(row.header, Palette(1 << row.header.bits), row.codes));
+  const size_t imageBytes = size_t((row.header.width + 3) / 4 * 4) * size_t(row.header.height);
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE(load);
+    DirtyTheHeap(imageBytes);
+    ThumbnailCache cache;
+    const QImage image = cache.Get(path).image;
+    ASSERT_EQ(image.size(), QSize(row.header.width, row.header.height));
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const int index = std::stoi(row.rows[size_t(y)].substr(size_t(x), 1), nullptr, 16);
+        ASSERT_EQ(image.pixel(x, y), PaletteColour(index).rgb()) << "pixel " << x << ", " << y;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PartlySetBitmapTest, ::testing::ValuesIn(kPartlySetBitmaps),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

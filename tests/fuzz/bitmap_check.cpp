@@ -2,13 +2,16 @@
 
 #include <QImage>
 
-#include "core/bitmap_header.h"
 #include "tests/fuzz/memory_file.h"
 #include "ui/display_text.h"
 #include "ui/thumbnail_cache.h"
 
 namespace zelbrin::test_support {
 namespace {
+
+// The part of a sprite that the grid of a large window can show, as the
+// painter asks for it.
+constexpr QSize kShown(1600, 1200);
 
 std::string ThumbnailFault(const Thumbnail& thumbnail, const std::string& path, size_t fileBytes) {
   if (thumbnail.Broken()) {
@@ -24,9 +27,9 @@ std::string ThumbnailFault(const Thumbnail& thumbnail, const std::string& path, 
                                 " bytes gave neither a picture nor a reason";
   }
   const QSize size = thumbnail.image.size();
-  if (size.width() > ThumbnailCache::kMaxSide || size.height() > ThumbnailCache::kMaxSide) {
+  if (size.width() > kShown.width() || size.height() > kShown.height()) {
     return "a picture of " + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
-           " pixels";
+           " pixels, more than can show";
   }
   if (thumbnail.image.format() != QImage::Format_RGB32 &&
       thumbnail.image.format() != QImage::Format_ARGB32_Premultiplied) {
@@ -41,16 +44,15 @@ std::string CheckBitmapBytes(std::string_view bytes) {
   MemoryFile file(bytes);
   const std::string path = file.path();
   ThumbnailCache cache;
-  const Thumbnail first = cache.Get(path);
+  const Thumbnail first = cache.Get(path, kShown);
   if (std::string fault = ThumbnailFault(first, path, bytes.size()); !fault.empty()) return fault;
-  if (cache.Refresh(path)) return "a refresh of the unchanged file loaded it again";
+  if (cache.Refresh(path, kShown)) return "a refresh of the unchanged file loaded it again";
   cache.Clear();
-  const Thumbnail& second = cache.Get(path);
+  // Pixels that the file never sets must not come from the memory that the
+  // first picture freed.
+  const Thumbnail& second = cache.Get(path, kShown);
   if (second.error != first.error) return "a second load gives another reason";
-  // Qt's decoder leaves the pixels that a run-length stream does not reach
-  // as the allocator gave them, so those pictures may differ from load to load.
-  if (second.image != first.image && !IsRunLengthEncoded(bytes))
-    return "a second load gives another picture";
+  if (second.image != first.image) return "a second load gives another picture";
   return {};
 }
 
