@@ -64,14 +64,16 @@ bool ThumbnailCache::Refresh(const std::string& pathText, QSize shown) {
     Load(pathText, resolver_.Resolve(pathText).path, shown);
     return true;
   }
-  NativePath nativePath = entry->nativePath;
-  FileStamp now = StampOf(nativePath);
+  FileStamp now = StampOf(entry->nativePath);
+  if (now.error == 0) {
+    if (now == entry->stamp && Holds(entry->thumbnail, entry->whole, shown)) return false;
+    Load(pathText, NativePath(entry->nativePath), shown);
+    return true;
+  }
   // Gone, or now spelt in another case: look the path text up again. The
   // resolver lists a folder again only once it has changed.
-  if (now.error != 0) {
-    nativePath = resolver_.Resolve(pathText).path;
-    now = StampOf(nativePath);
-  }
+  NativePath nativePath = resolver_.Resolve(pathText).path;
+  now = StampOf(nativePath);
   if (now == entry->stamp && nativePath == entry->nativePath &&
       Holds(entry->thumbnail, entry->whole, shown)) {
     return false;
