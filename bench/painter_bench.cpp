@@ -78,7 +78,7 @@ class Workload {
 /// A maximised main window that has searched a table of `entries` entries.
 struct SearchedWindow {
   FakeUserDialogs dialogs;
-  TFmZelbrin window{dialogs, [] { return std::string(); }};
+  TFmZelbrin window{dialogs, [] { return NativePath(); }};
 
   explicit SearchedWindow(int entries) {
     window.resize(1280, 1024);
