@@ -1,7 +1,6 @@
 // zelbrin-check: tells which entries of an item table have no sprite bitmap
 // in the items folder, for scripts and CI.
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -160,31 +159,33 @@ Paths ResolvePaths(const Options& options) {
   // Both keys come from one read of the file, made when the first is needed,
   // so that a save running alongside cannot give the folder of one save and
   // the table of another.
-  std::array<std::string, 2> stored;
+  std::string storedItems;
+  std::string storedTable;
   bool read = false;
-  auto fill = [&](const std::optional<std::string>& given, size_t index, std::string_view key,
-                  std::string& path, std::string& source, const char* what, const char* option) {
+  auto fill = [&](const std::optional<std::string>& given, const std::string& stored,
+                  std::string_view key, std::string& path, std::string& source, const char* what,
+                  const char* option) {
     if (given) {
       if (given->empty()) throw CannotRun{std::string(option) + " is empty: name the " + what};
       path = *given;
       return;
     }
     if (!read) {
-      const SettingLookup lookups[] = {{kItemsDirectoryKey, &stored[0]},
-                                       {kTableDirectoryKey, &stored[1]}};
+      const SettingLookup lookups[] = {{kItemsDirectoryKey, &storedItems},
+                                       {kTableDirectoryKey, &storedTable}};
       ReadSettings(settingsFile, lookups);
       read = true;
     }
-    path = stored[index];
+    path = stored;
     source = " (from " + settings + ")";
     if (path.empty()) {
       throw CannotRun{std::string("no ") + what + " given: pass " + option + " or set " +
                       std::string(key) + " in " + settings};
     }
   };
-  fill(options.items, 0, kItemsDirectoryKey, paths.items, paths.itemsSource, "items folder",
-       "--items");
-  fill(options.table, 1, kTableDirectoryKey, paths.table, paths.tableSource, "table file",
+  fill(options.items, storedItems, kItemsDirectoryKey, paths.items, paths.itemsSource,
+       "items folder", "--items");
+  fill(options.table, storedTable, kTableDirectoryKey, paths.table, paths.tableSource, "table file",
        "--table");
   return paths;
 }

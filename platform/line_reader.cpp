@@ -91,34 +91,23 @@ bool LineReader::NextSlow(std::string_view& line) {
       ended_ = true;
       break;
     }
-    if (passing) {
-      // Still text: an LF ends the line, a byte 26 the text, as if kept.
+    if (skipping || passing) {
+      // Only an LF or a byte 26 matters in the rest of a line. In the rest of
+      // a line passed over, still text, a byte 26 ends the text; in a part
+      // being skipped it ends the file.
       const char* at = block_.data() + begin_;
       const size_t left = end_ - begin_;
       const char* lf = static_cast<const char*>(std::memchr(at, kLf, left));
       const char* eof = static_cast<const char*>(std::memchr(at, kEof, lf ? lf - at : left));
+      if (eof != nullptr && skipping) {
+        ended_ = true;
+        break;
+      }
       if (eof != nullptr) {
         begin_ += static_cast<size_t>(eof - at) + 1;
         passing = false;
         skipping = true;
         continue;
-      }
-      if (lf != nullptr) {
-        begin_ += static_cast<size_t>(lf - at) + 1;
-        break;
-      }
-      begin_ = end_;
-      continue;
-    }
-    if (skipping) {
-      // Only an LF or a byte 26 matters in the skipped part of a line.
-      const char* at = block_.data() + begin_;
-      size_t left = end_ - begin_;
-      const char* lf = static_cast<const char*>(std::memchr(at, kLf, left));
-      const char* eof = static_cast<const char*>(std::memchr(at, kEof, lf ? lf - at : left));
-      if (eof != nullptr) {
-        ended_ = true;
-        break;
       }
       if (lf != nullptr) {
         begin_ += static_cast<size_t>(lf - at) + 1;

@@ -60,7 +60,7 @@ class OneLineValidator : public QValidator {
  private:
   static qsizetype FirstBreak(const QString& text) {
     const auto isBreak = [](QChar c) { return c == u'\r' || c == u'\n' || c == u'\x1a'; };
-    const auto at = std::find_if(text.cbegin(), text.cend(), isBreak);
+    const QChar* const at = std::find_if(text.cbegin(), text.cend(), isBreak);
     return at == text.cend() ? -1 : at - text.cbegin();
   }
 };
