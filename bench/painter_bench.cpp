@@ -105,7 +105,7 @@ class Workload {
 /// A maximised main window that has searched a table of `entries` entries.
 struct SearchedWindow {
   FakeUserDialogs dialogs;
-  TFmZelbrin window{dialogs, [] { return std::string(); }};
+  TFmZelbrin window{dialogs, [] { return NativePath(); }};
 
   explicit SearchedWindow(int entries)
       : SearchedWindow(Workload::Get().ItemsFolder(), Workload::Get().Table(entries)) {}

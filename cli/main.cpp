@@ -11,6 +11,7 @@
 
 #include "cli/report.h"
 #include "core/search_pipeline.h"
+#include "platform/path_resolver.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -136,7 +137,12 @@ struct Paths {
 Paths ResolvePaths(const Options& options) {
   Paths paths;
   bool needSettings = !options.items || !options.table || options.save;
-  std::string settings = options.settings ? *options.settings : needSettings ? SettingsPath() : "";
+  // The file beside the program is a native path; a --settings path is the
+  // user's text, resolved here once. Messages name either as it was given.
+  NativePath settingsFile;
+  if (needSettings)
+    settingsFile = options.settings ? ResolvePath(*options.settings).path : SettingsPath();
+  const std::string& settings = settingsFile.Shown();
   if (options.save) {
     // A line break would end the value early and let the rest of the text
     // become a line of its own in the file, e.g. a second key.
@@ -145,27 +151,42 @@ Paths ResolvePaths(const Options& options) {
         throw CannotRun{"cannot save a path that holds a line break or byte 26 to " + settings};
       }
     }
-    if (WriteSettings(settings, *options.items, *options.table) == EnsureResult::kCannotCreate) {
+    if (WriteSettings(settingsFile, *options.items, *options.table) ==
+        EnsureResult::kCannotCreate) {
       throw CannotRun{CannotCreateReport() + ": cannot create settings file " + settings};
     }
   }
-  auto fill = [&](const std::optional<std::string>& given, std::string_view key, std::string& path,
-                  std::string& source, const char* what, const char* option) {
+  // Both keys come from one read of the file, made when the first is needed,
+  // so that a save running alongside cannot give the folder of one save and
+  // the table of another.
+  std::string storedItems;
+  std::string storedTable;
+  bool read = false;
+  auto fill = [&](const std::optional<std::string>& given, const std::string& stored,
+                  std::string_view key, std::string& path, std::string& source, const char* what,
+                  const char* option) {
     if (given) {
       if (given->empty()) throw CannotRun{std::string(option) + " is empty: name the " + what};
       path = *given;
       return;
     }
-    ReadSetting(settings, key, path);
+    if (!read) {
+      const SettingLookup lookups[] = {{kItemsDirectoryKey, &storedItems},
+                                       {kTableDirectoryKey, &storedTable}};
+      ReadSettings(settingsFile, lookups);
+      read = true;
+    }
+    path = stored;
     source = " (from " + settings + ")";
     if (path.empty()) {
       throw CannotRun{std::string("no ") + what + " given: pass " + option + " or set " +
                       std::string(key) + " in " + settings};
     }
   };
-  fill(options.items, kItemsDirectoryKey, paths.items, paths.itemsSource, "items folder",
-       "--items");
-  fill(options.table, kTableDirectoryKey, paths.table, paths.tableSource, "table file", "--table");
+  fill(options.items, storedItems, kItemsDirectoryKey, paths.items, paths.itemsSource,
+       "items folder", "--items");
+  fill(options.table, storedTable, kTableDirectoryKey, paths.table, paths.tableSource, "table file",
+       "--table");
   return paths;
 }
 

@@ -84,6 +84,44 @@ void SyncFolder(const std::string& folder, const NativePath& path) {
   if (error != 0 && error != EINVAL) throw IoError("cannot sync", path, error);
 }
 
+// Creates a fresh temporary file beside `target` into `temp`. Returns 0, or
+// the errno of the failure: the folder may not be written, no inode is
+// free, or every name tried was taken.
+int CreateTempFile(const std::string& target, PendingFile& temp) {
+  for (int attempt = 1;; ++attempt) {
+    std::string name = TempNameFor(target);
+    temp.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (temp.fd >= 0) {
+      temp.path = std::move(name);
+      return 0;
+    }
+    if (errno != EEXIST || attempt == kMaxTempNameAttempts) return errno;
+  }
+}
+
+// The second way, for a file that may be written where no new file can be
+// made (a folder shared read-only, no free inode): the file itself is cut to
+// nothing, written and flushed. Its bytes are not kept if this fails part-way.
+// Only an existing regular file is rewritten; otherwise the failure to make
+// the temporary file, `createError`, is what is reported.
+void RewriteInPlace(const std::string& target, std::string_view contents, const NativePath& path,
+                    int createError) {
+  // O_NONBLOCK: a FIFO put where the file was must not hang the open.
+  const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw IoError("cannot write", path, createError);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    throw IoError("cannot write", path, createError);
+  }
+  if (::ftruncate(fd, 0) != 0) throw IoError("cannot write", path, errno);
+  if (const int error = WriteAll(fd, contents)) throw IoError("cannot write", path, error);
+  if (::fsync(fd) != 0) throw IoError("cannot sync", path, errno);
+}
+
 }  // namespace
 
 std::string CrLfText(std::span<const std::string_view> lines) {
@@ -100,19 +138,13 @@ std::string CrLfText(std::span<const std::string_view> lines) {
 
 void ReplaceFile(const NativePath& path, std::string_view contents) {
   const std::string target = ResolveTarget(path.Native());
+  PendingFile temp;
+  if (const int error = CreateTempFile(target, temp); error != 0) {
+    RewriteInPlace(target, contents, path, error);
+    return;
+  }
   struct stat old {};
   const bool replacing = ::stat(target.c_str(), &old) == 0;
-
-  PendingFile temp;
-  for (int attempt = 1; temp.fd < 0; ++attempt) {
-    std::string name = TempNameFor(target);
-    temp.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (temp.fd >= 0) {
-      temp.path = std::move(name);
-    } else if (errno != EEXIST || attempt == kMaxTempNameAttempts) {
-      throw IoError("cannot write", path, errno);
-    }
-  }
   if (const int error = WriteAll(temp.fd, contents)) throw IoError("cannot write", path, error);
   // Only the rwx bits: a set-user-id bit must not move onto a file that may
   // now have another owner.

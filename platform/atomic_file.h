@@ -24,6 +24,13 @@ std::string CrLfText(std::span<const std::string_view> lines);
 /// "cannot replace"); the old file is then unchanged and no temporary file is
 /// left behind. Only a failed flush of the folder comes after the rename: it
 /// throws "cannot sync" with the new bytes already in place.
+///
+/// When no new file can be made in the folder (it may not be written, or no
+/// inode is free) but the existing regular file may be written, that file is
+/// rewritten in place instead: cut to nothing, written and flushed. A failure
+/// there throws the same way but may leave the file short; when the file
+/// cannot be opened for writing either, the IoError gives the reason the new
+/// file could not be made.
 void ReplaceFile(const NativePath& path, std::string_view contents);
 
 /// ReplaceFile with CrLfText(lines).

@@ -1,7 +1,9 @@
 #include "platform/atomic_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +57,51 @@ TEST_F(ReplaceFileTest, ReplacesTheFileBehindASymbolicLink) {
 
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(ReadFileBytes(real), "new");
+}
+
+// A folder below `folder` whose path, with "/Settings.cfg", is just short
+// of PATH_MAX: the file there can be opened, but the longer name of a
+// temporary file beside it cannot be made (ENAMETOOLONG), for root too.
+std::string DeepFolder(const fs::path& folder) {
+  constexpr size_t kPathMax = 4096;
+  constexpr size_t kRoomForName = sizeof("/Settings.cfg") + 2;
+  std::string deep = folder.string();
+  while (deep.size() + kRoomForName < kPathMax) {
+    deep += '/';
+    deep.append(std::min<size_t>(200, kPathMax - kRoomForName - deep.size()), 'd');
+  }
+  fs::create_directories(deep);
+  return deep;
+}
+
+// When no temporary file can be made beside it, the file itself is
+// rewritten: same inode, same permission bits, nothing else in its folder.
+TEST_F(ReplaceFileTest, RewritesTheFileInPlaceWhenNoTemporaryFileCanBeMade) {
+  const std::string deep = DeepFolder(folder_.path());
+  const std::string target = deep + "/Settings.cfg";
+  std::ofstream(target) << std::string(100, 'x');
+  fs::permissions(target, fs::perms(0640));
+  struct stat before {};
+  ASSERT_EQ(::stat(target.c_str(), &before), 0);
+
+  ReplaceFile(NativePath(target), "new");
+
+  struct stat after {};
+  ASSERT_EQ(::stat(target.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
+  EXPECT_EQ(ReadFileBytes(target), "new");
+  EXPECT_EQ(EntryNames(deep), std::set<std::string>{"Settings.cfg"});
+
+  // With no file there to rewrite, the reason the temporary file failed.
+  const std::string missing = deep + "/Other.cfg";
+  try {
+    ReplaceFile(NativePath(missing), "new");
+    FAIL() << "no IoError";
+  } catch (const IoError& error) {
+    EXPECT_EQ(std::string(error.what()), "cannot write " + missing + ": File name too long");
+  }
+  EXPECT_EQ(EntryNames(deep), std::set<std::string>{"Settings.cfg"});
 }
 
 struct FailureCase {

@@ -1,13 +1,14 @@
 #include "platform/executable_path.h"
 
 #include <cerrno>
+#include <string>
 #include <unistd.h>
 
 #include "platform/io_error.h"
 
 namespace zelbrin {
 
-std::string ExecutableFolder() {
+NativePath ExecutableFolder() {
   const NativePath self("/proc/self/exe");
   std::string path(256, '\0');
   for (;;) {
@@ -22,7 +23,7 @@ std::string ExecutableFolder() {
   }
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) throw IoError("cannot read", self, ENOENT);
-  return slash == 0 ? "/" : path.substr(0, slash);
+  return NativePath(slash == 0 ? "/" : path.substr(0, slash));
 }
 
 }  // namespace zelbrin

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <string>
+#include "platform/native_path.h"
 
 namespace zelbrin {
 
-/// The folder of the running executable, without a trailing '/' except for
-/// the root ("/"). Throws IoError("cannot read", "/proc/self/exe", ...) when
+/// The folder of the running executable as the system spells it, without a
+/// trailing '/' except for the root ("/"): a native path, in which a '\' is
+/// part of a name. Throws IoError("cannot read", "/proc/self/exe", ...) when
 /// the system cannot tell.
-std::string ExecutableFolder();
+NativePath ExecutableFolder();
 
 }  // namespace zelbrin

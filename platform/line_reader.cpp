@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/byte_scan.h"
 #include "platform/io_error.h"
@@ -34,6 +35,12 @@ LineReader::LineReader(NativePath path, size_t maxChars)
 
 LineReader::~LineReader() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+void LineReader::SetHeadFilter(size_t headChars,
+                               std::function<bool(std::string_view head)> keepWhole) {
+  headChars_ = headChars;
+  keepWhole_ = std::move(keepWhole);
 }
 
 // Refills the block with the next bytes of the file; false at its end.
@@ -77,21 +84,30 @@ bool LineReader::Next(std::string_view& line) {
 bool LineReader::NextSlow(std::string_view& line) {
   line_.clear();
   bool skipping = false;  // past maxChars_, or past a byte 26 in the text
+  bool passing = false;   // past the head of a line that keepWhole_ turned down
   bool consumed = false;  // some byte of this line has been read
   for (;;) {
     if (begin_ == end_ && !Fill()) {
       ended_ = true;
       break;
     }
-    if (skipping) {
-      // Only an LF or a byte 26 matters in the skipped part of a line.
+    if (skipping || passing) {
+      // Only an LF or a byte 26 matters in the rest of a line. In the rest of
+      // a line passed over, still text, a byte 26 ends the text; in a part
+      // being skipped it ends the file.
       const char* at = block_.data() + begin_;
-      size_t left = end_ - begin_;
+      const size_t left = end_ - begin_;
       const char* lf = static_cast<const char*>(std::memchr(at, kLf, left));
       const char* eof = static_cast<const char*>(std::memchr(at, kEof, lf ? lf - at : left));
-      if (eof != nullptr) {
+      if (eof != nullptr && skipping) {
         ended_ = true;
         break;
+      }
+      if (eof != nullptr) {
+        begin_ += static_cast<size_t>(eof - at) + 1;
+        passing = false;
+        skipping = true;
+        continue;
       }
       if (lf != nullptr) {
         begin_ += static_cast<size_t>(lf - at) + 1;
@@ -119,11 +135,13 @@ bool LineReader::NextSlow(std::string_view& line) {
       continue;
     }
     consumed = true;
-    if (line_.size() < maxChars_) {
-      line_.push_back(c);
-    } else {
+    if (line_.size() >= maxChars_) {
       skipping = true;
       --begin_;  // this byte is the first of the skipped part: look at it again
+    } else if (line_.size() == headChars_ && !keepWhole_(line_)) {
+      passing = true;  // this byte is the first one passed over
+    } else {
+      line_.push_back(c);
     }
   }
   line = line_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -37,6 +38,15 @@ class LineReader {
   /// IoError("cannot read", path, ...) when a read fails.
   bool Next(std::string_view& line);
 
+  /// Lets a caller that needs only some lines whole hold no more of the
+  /// others than it takes to tell them apart: once a line's text grows past
+  /// `headChars` characters, `keepWhole` is asked with those first headChars.
+  /// When it says no, the rest of the text streams past without being held
+  /// and Next gives the head alone (a line that lies in one block may still
+  /// come whole). The line rules stay as they are: the first byte 26 in the
+  /// rest ends the text, a further one the file.
+  void SetHeadFilter(size_t headChars, std::function<bool(std::string_view head)> keepWhole);
+
   /// The size of the file when it was opened, in bytes.
   size_t FileSize() const { return fileSize_; }
 
@@ -46,6 +56,8 @@ class LineReader {
 
   NativePath path_;
   size_t maxChars_;
+  size_t headChars_ = kNoLimit;
+  std::function<bool(std::string_view)> keepWhole_;
   int fd_ = -1;
   size_t fileSize_ = 0;
   bool ended_ = false;  // a byte 26 or the end of the file was reached

@@ -83,6 +83,53 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"HighBytesPassedOn", "\xff\xfe#\xc0\n", kAll, {"\xff\xfe#\xc0"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct HeadCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;  // each line not starting "K=" cut to 3 characters
+};
+
+class HeadFilter : public ::testing::TestWithParam<HeadCase> {};
+
+// Only lines that begin "K=" are wanted whole. A line turned down may come
+// as its head or whole; either way the line ends, and the end of the file,
+// fall where the line rules put them.
+TEST_P(HeadFilter, KeepsWantedLinesWholeAndTheRulesForTheRest) {
+  constexpr size_t kHead = 3;
+  TempDir dir;
+  LineReader reader(NativePath(dir.Write("f.txt", GetParam().bytes)));
+  reader.SetHeadFilter(kHead, [](std::string_view head) { return head.starts_with("K="); });
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader.Next(line)) {
+    lines.emplace_back(line.starts_with("K=") ? line : line.substr(0, kHead));
+  }
+  EXPECT_EQ(lines, GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeadFilter,
+    ::testing::Values(
+        HeadCase{"PlainLines", "abcdef\nK=long value\nab\n", {"abc", "K=long value", "ab"}},
+        HeadCase{"CrsInBoth", "ab\rcd\r\nK=v\ra\r\n", {"abc", "K=va"}},
+        HeadCase{"Ctrl26InPassedRestEndsOnlyTheText",
+                 "abcd\x1a"
+                 "ef\nK=v\n",
+                 {"abc", "K=v"}},
+        HeadCase{"SecondCtrl26InPassedRestEndsFile",
+                 "abcd\x1a"
+                 "e\x1a"
+                 "f\nK=v\n",
+                 {"abc"}},
+        HeadCase{"Ctrl26InKeptLine",
+                 "K=ab\x1a"
+                 "c\nxyzw\n",
+                 {"K=ab", "xyz"}},
+        HeadCase{"AcrossBlocks",
+                 "ab" + std::string(3 << 20, 'x') + "\nK=" + std::string(3 << 20, 'y') + "\nlast",
+                 {"abx", "K=" + std::string(3 << 20, 'y'), "las"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(LineReader, LinesAcrossBlockBoundariesFollowTheSameRules) {
   // The reader works in 1 MiB blocks: put line ends, a CR LF split by the
   // boundary and a long line around it.

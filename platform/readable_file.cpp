@@ -23,6 +23,11 @@ FileStamp StampOf(const NativePath& path) {
   return StampOf(status);
 }
 
+bool IsRegularFile(const NativePath& path) {
+  struct stat status {};
+  return ::stat(path.CStr(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 ReadableFile::ReadableFile(const NativePath& path, Accept accept) {
   fd_ = ::open(path.CStr(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd_ < 0) {

@@ -21,6 +21,10 @@ struct FileStamp {
 /// The stamp of the file at `path`, after following symbolic links.
 FileStamp StampOf(const NativePath& path);
 
+/// Whether a regular file is at `path`, after following symbolic links: the
+/// test that ResolvePath makes of a path text, for a path that is native.
+bool IsRegularFile(const NativePath& path);
+
 /// A file opened for reading by the rule that every reader of outside files
 /// follows: read-only, without blocking, so that a FIFO put where a file
 /// was expected cannot hang the open, and refused unless it is a regular

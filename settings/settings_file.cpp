@@ -1,12 +1,16 @@
 #include "settings/settings_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/executable_path.h"
 #include "platform/line_reader.h"
 #include "platform/path_resolver.h"
+#include "platform/readable_file.h"
 
 namespace zelbrin {
 namespace {
@@ -14,10 +18,13 @@ namespace {
 constexpr std::string_view kEndMarker = "EOF!";
 constexpr uint32_t kFailedCreation = UINT32_MAX;
 
-// Creates the file where `resolved` leads when no file is there.
-EnsureResult EnsureFileAt(const ResolvedPath& resolved) {
-  if (resolved.IsFile()) return EnsureResult::kExisted;
-  return CreateNewFile(resolved.path) == 0 ? EnsureResult::kCreated : EnsureResult::kCannotCreate;
+// The bytes that end a line's text for the reader: a value holds none.
+constexpr std::string_view kLineBreaks = "\r\n\x1a";
+
+// Creates the file at `path` when no file is there.
+EnsureResult EnsureFileAt(const NativePath& path, bool isFile) {
+  if (isFile) return EnsureResult::kExisted;
+  return CreateNewFile(path) == 0 ? EnsureResult::kCreated : EnsureResult::kCannotCreate;
 }
 
 // A NUL ends a line for the key and for the value.
@@ -44,6 +51,70 @@ std::string ScanKey(std::string_view key, std::string_view line, size_t& positio
   return scanned;
 }
 
+// Whether `line` (cut at its NUL) holds `key` by the ScanKey rule; sets
+// `position` as ScanKey does.
+bool HoldsKey(std::string_view key, std::string_view line, size_t& position) {
+  return ScanKey(key, line, position) == key;
+}
+
+// ReadSettings on a file known to be there.
+void ReadSettingsFrom(NativePath file, std::span<const SettingLookup> lookups) {
+  std::vector<bool> found(lookups.size(), false);
+  size_t left = lookups.size();
+  // The scan of a key ends one character past its length at the latest, and
+  // a line longer than the end marker is not the marker: a head that long
+  // tells whether the rest of a line is needed.
+  size_t headChars = kEndMarker.size();
+  for (const SettingLookup& lookup : lookups)
+    headChars = std::max(headChars, lookup.key.size() + 1);
+  LineReader reader(std::move(file));
+  reader.SetHeadFilter(headChars, [&](std::string_view head) {
+    head = CutAtNul(head);
+    size_t position = 0;
+    for (size_t k = 0; k < lookups.size(); ++k) {
+      if (!found[k] && HoldsKey(lookups[k].key, head, position)) return true;
+    }
+    return false;
+  });
+  std::string_view line;
+  bool anyLineRead = false;
+  while (left > 0 && reader.Next(line) && line != kEndMarker) {
+    anyLineRead = true;
+    const std::string_view text = CutAtNul(line);
+    for (size_t k = 0; k < lookups.size(); ++k) {
+      size_t position = 0;
+      if (found[k] || !HoldsKey(lookups[k].key, text, position)) continue;
+      ExtractSettingValue(lookups[k].key, lookups[k].key, line, position, *lookups[k].value);
+      found[k] = true;
+      --left;
+    }
+  }
+  // A file without lines, or one that starts with the end marker, says nothing.
+  if (!anyLineRead) return;
+  for (size_t k = 0; k < lookups.size(); ++k) {
+    if (!found[k]) lookups[k].value->clear();
+  }
+}
+
+// The six lines of the settings file into `path`, once it exists.
+void WriteSettingsLines(const NativePath& path, std::string_view itemsFolder,
+                        std::string_view tableFile) {
+  const auto line = [](std::string_view key, std::string_view value) {
+    return std::string(key) + "=" + std::string(value.substr(0, value.find_first_of(kLineBreaks)));
+  };
+  const std::string itemsLine = line(kItemsDirectoryKey, itemsFolder);
+  const std::string tableLine = line(kTableDirectoryKey, tableFile);
+  const std::array<std::string_view, 6> lines = {
+      "//Zelbrin v1.00+ Configuration File",
+      " ",
+      "//[ S E T T I N G S ]",
+      " ",
+      itemsLine,
+      tableLine,
+  };
+  ReplaceFileWithLines(path, lines);
+}
+
 }  // namespace
 
 void ExtractSettingValue(std::string_view key, std::string_view scannedKey, std::string_view line,
@@ -54,48 +125,53 @@ void ExtractSettingValue(std::string_view key, std::string_view scannedKey, std:
   value = position < line.size() ? line.substr(position) : std::string_view();
 }
 
-void ReadSetting(PathText fileName, std::string_view key, std::string& value) {
+void ReadSettings(PathText fileName, std::span<const SettingLookup> lookups) {
   ResolvedPath file = ResolvePath(fileName);
-  if (!file.IsFile()) return;
-  LineReader reader(std::move(file.path));
-  std::string_view line;
-  bool anyLineRead = false;
-  while (reader.Next(line) && line != kEndMarker) {
-    anyLineRead = true;
-    size_t position = 0;
-    const std::string scannedKey = ScanKey(key, CutAtNul(line), position);
-    if (scannedKey == key) {
-      ExtractSettingValue(key, scannedKey, line, position, value);
-      return;
-    }
-  }
-  // A file without lines, or one that starts with the end marker, says nothing.
-  if (anyLineRead) value.clear();
+  if (file.IsFile()) ReadSettingsFrom(std::move(file.path), lookups);
 }
 
-EnsureResult EnsureFileExists(PathText fileName) { return EnsureFileAt(ResolvePath(fileName)); }
+void ReadSettings(const NativePath& file, std::span<const SettingLookup> lookups) {
+  if (IsRegularFile(file)) ReadSettingsFrom(file, lookups);
+}
+
+void ReadSetting(PathText fileName, std::string_view key, std::string& value) {
+  const SettingLookup lookup{key, &value};
+  ReadSettings(fileName, {&lookup, 1});
+}
+
+void ReadSetting(const NativePath& file, std::string_view key, std::string& value) {
+  const SettingLookup lookup{key, &value};
+  ReadSettings(file, {&lookup, 1});
+}
+
+EnsureResult EnsureFileExists(PathText fileName) {
+  const ResolvedPath file = ResolvePath(fileName);
+  return EnsureFileAt(file.path, file.IsFile());
+}
+
+EnsureResult EnsureFileExists(const NativePath& file) {
+  return EnsureFileAt(file, IsRegularFile(file));
+}
 
 std::string CannotCreateReport() { return "Error " + std::to_string(kFailedCreation); }
 
 EnsureResult WriteSettings(PathText path, const std::string& itemsFolder,
                            const std::string& tableFile) {
   const ResolvedPath file = ResolvePath(path);
-  const EnsureResult result = EnsureFileAt(file);
-  if (result == EnsureResult::kCannotCreate) return result;
-  const std::string itemsLine = std::string(kItemsDirectoryKey) + "=" + itemsFolder;
-  const std::string tableLine = std::string(kTableDirectoryKey) + "=" + tableFile;
-  const std::array<std::string_view, 6> lines = {
-      "//Zelbrin v1.00+ Configuration File",
-      " ",
-      "//[ S E T T I N G S ]",
-      " ",
-      itemsLine,
-      tableLine,
-  };
-  ReplaceFileWithLines(file.path, lines);
+  const EnsureResult result = EnsureFileAt(file.path, file.IsFile());
+  if (result != EnsureResult::kCannotCreate) WriteSettingsLines(file.path, itemsFolder, tableFile);
   return result;
 }
 
-std::string SettingsPath() { return ExecutableFolder() + "/" + std::string(kSettingsFileName); }
+EnsureResult WriteSettings(const NativePath& path, const std::string& itemsFolder,
+                           const std::string& tableFile) {
+  const EnsureResult result = EnsureFileExists(path);
+  if (result != EnsureResult::kCannotCreate) WriteSettingsLines(path, itemsFolder, tableFile);
+  return result;
+}
+
+NativePath SettingsPath() {
+  return NativePath(ExecutableFolder().Native() + "/" + std::string(kSettingsFileName));
+}
 
 }  // namespace zelbrin

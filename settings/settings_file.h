@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,26 @@ inline constexpr std::string_view kSettingsFileName = "Settings.cfg";
 /// there, the file has no lines, or its first line is "EOF!". Throws IoError
 /// when an existing file cannot be opened or read.
 void ReadSetting(PathText fileName, std::string_view key, std::string& value);
+/// ReadSetting for the file at the native path `file`, which is not resolved
+/// as a text (the settings file beside the program).
+void ReadSetting(const NativePath& file, std::string_view key, std::string& value);
+
+/// One key for ReadSettings, and where its value goes.
+struct SettingLookup {
+  std::string_view key;
+  std::string* value;
+};
+
+/// ReadSetting for several keys at once: one open of the file and one pass
+/// over its lines, so that all values come from the same save of it even
+/// while another program replaces it. Each key follows the rules of
+/// ReadSetting: the first matching line decides, "EOF!" ends the lookup, a
+/// key without a matching line gets the empty text, and every value is left
+/// untouched when no file exists there, the file has no lines, or its first
+/// line is "EOF!". Only the lines that may still match a key are held whole;
+/// the others are held as far as that takes, however long they are.
+void ReadSettings(PathText fileName, std::span<const SettingLookup> lookups);
+void ReadSettings(const NativePath& file, std::span<const SettingLookup> lookups);
 
 /// The value step of ReadSetting for one line: when `scannedKey` equals `key`,
 /// sets `value` to the text of `line` after the '=' at `position` (counted
@@ -42,6 +63,7 @@ enum class EnsureResult {
 /// (create-new: an entry of that name, such as a directory, is never
 /// replaced), and says what happened.
 EnsureResult EnsureFileExists(PathText fileName);
+EnsureResult EnsureFileExists(const NativePath& file);
 
 /// The report of a settings file that could not be created, under the
 /// caption SettingsInfoCaption: "Error 4294967295", the all-ones handle of
@@ -50,15 +72,22 @@ std::string CannotCreateReport();
 inline constexpr std::string_view kSettingsInfoCaption = "Info";
 
 /// Writes the settings file at `path` with the two paths: six lines, each
-/// ended by CR LF, values verbatim. Creates the file first when missing, and
-/// returns what that did; on CannotCreate nothing is written. The file is
-/// replaced whole through a temporary file, so a failed save leaves the old
-/// settings as they were. Throws IoError when writing fails.
+/// ended by CR LF, values verbatim up to their first CR, LF or byte 26 (the
+/// rest of such a value would become a line of its own, or be lost to the
+/// reader; the path boxes keep no more either). Creates the file first when
+/// missing, and returns what that did; on CannotCreate nothing is written.
+/// The file is replaced whole through a temporary file, so a failed save
+/// leaves the old settings as they were; where no temporary file can be made
+/// beside it, the file is rewritten in place (see ReplaceFile). Throws
+/// IoError when writing fails.
 EnsureResult WriteSettings(PathText path, const std::string& itemsFolder,
                            const std::string& tableFile);
+EnsureResult WriteSettings(const NativePath& path, const std::string& itemsFolder,
+                           const std::string& tableFile);
 
-/// The settings file beside the running executable: its folder, '/' and
-/// SettingsFileName. Throws IoError when the folder cannot be found.
-std::string SettingsPath();
+/// The settings file beside the running executable: its folder as the
+/// system names it, '/' and SettingsFileName, a native path. Throws IoError
+/// when the folder cannot be found.
+NativePath SettingsPath();
 
 }  // namespace zelbrin

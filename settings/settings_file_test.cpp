@@ -67,6 +67,23 @@ TEST_P(ReadSettingTest, FindsTheValueOfTheFirstMatchingLine) {
   EXPECT_EQ(value, GetParam().expected);
 }
 
+// Several keys in one pass give what each key gives alone, with the same
+// "untouched" rule, a key listed twice included.
+TEST_P(ReadSettingTest, ReadSettingsGivesEachKeyWhatReadSettingGives) {
+  if (GetParam().file) folder_.Write("Settings.cfg", *GetParam().file);
+  const std::string_view keys[] = {kItemsDirectoryKey, kTableDirectoryKey, GetParam().key};
+  std::string values[3] = {kUntouched, kUntouched, kUntouched};
+  const SettingLookup lookups[] = {
+      {keys[0], &values[0]}, {keys[1], &values[1]}, {keys[2], &values[2]}};
+  ReadSettings(path_, lookups);
+  for (int k = 0; k < 3; ++k) {
+    std::string alone = kUntouched;
+    ReadSetting(path_, keys[k], alone);
+    EXPECT_EQ(values[k], alone) << keys[k];
+  }
+  EXPECT_EQ(values[2], GetParam().expected);
+}
+
 constexpr std::string_view kItems = kItemsDirectoryKey;
 constexpr std::string_view kTable = kTableDirectoryKey;
 
@@ -117,6 +134,27 @@ TEST_F(SettingsFileTest, WriterUsesAFileWhoseNameDiffersOnlyInCase) {
   reporter_(WriteSettings(path_, "i", "t"));
   EXPECT_EQ(ReadFileBytes(lowerCase), SettingsFileBytes("i", "t"));
   EXPECT_EQ(EntryNames(folder_.path()), std::set<std::string>{"settings.cfg"});
+}
+
+// A value ends at its first line break or byte 26, so that the file keeps
+// its six lines whatever a caller passes.
+TEST_F(SettingsFileTest, WriterCutsAValueAtItsFirstLineBreak) {
+  const struct {
+    std::string given, written;
+  } cases[] = {
+      {"/tmp/x\nTableDirectory=/etc/passwd", "/tmp/x"},
+      {"/from/a/terminal\n", "/from/a/terminal"},
+      {"C:\\dos\r\n", "C:\\dos"},
+      {"a\rb", "a"},
+      {"a\x1a"
+       "b\nc",
+       "a"},
+      {"\nall after a break", ""},
+  };
+  for (const auto& c : cases) {
+    reporter_(WriteSettings(path_, c.given, "t" + c.given));
+    EXPECT_EQ(ReadFileBytes(path_), SettingsFileBytes(c.written, "t" + c.written)) << c.given;
+  }
 }
 
 class RoundTripTest : public SettingsFileTest, public ::testing::WithParamInterface<std::string> {};
@@ -239,8 +277,30 @@ TEST_F(SettingsFileTest, FailedSaveKeepsTheOldSettings) {
   EXPECT_EQ(EntryNames(folder_.path()), std::set<std::string>{"Settings.cfg"});
 }
 
+// A comment line of 100 MB, with a byte 26 in it that ends only its text,
+// is passed over without being held; a matching line is read whole however
+// long its value, here a few MiB across the reader's blocks.
+TEST_F(SettingsFileTest, HugeLinesThatCannotMatchAreReadPastAndValuesWhole) {
+  constexpr size_t kCommentBytes = 100'000'000;
+  const std::string longValue(3 << 20, 'v');
+  {
+    std::ofstream out(path_, std::ios::binary);
+    std::string comment = "//" + std::string(kCommentBytes / 2, 'c') + "\x1a";
+    out << comment << comment.substr(0, comment.size() - 1) << "\r\n";
+    out << "ItemsDirectoryX" << std::string(kCommentBytes / 4, '=') << "\r\n";
+    out << "ItemsDirectory=" << longValue << "\r\nTableDirectory=t\r\n";
+  }
+  std::string items = kUntouched;
+  std::string table = kUntouched;
+  const SettingLookup lookups[] = {{kItemsDirectoryKey, &items}, {kTableDirectoryKey, &table}};
+  ReadSettings(path_, lookups);
+  EXPECT_EQ(items.size(), longValue.size());
+  EXPECT_EQ(items, longValue);
+  EXPECT_EQ(table, "t");
+}
+
 TEST(SettingsPathTest, IsSettingsCfgBesideTheRunningExecutable) {
-  const fs::path path = SettingsPath();
+  const fs::path path = SettingsPath().Native();
   EXPECT_EQ(path.filename(), "Settings.cfg");
   const fs::directory_iterator folder(path.parent_path());
   EXPECT_TRUE(std::any_of(begin(folder), end(folder), [](const fs::directory_entry& entry) {

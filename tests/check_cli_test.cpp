@@ -149,13 +149,19 @@ TEST_F(CheckCli, UnreadableTableNamesTheReason) {
   EXPECT_EQ(result.out, "");
 }
 
+// A copy of the zelbrin-check binary in the folder `folder` of `dir`.
+std::string CopyOfBinaryIn(const TempDir& dir, const std::string& folder) {
+  std::string binary = dir / (folder + "/zelbrin-check");
+  std::filesystem::create_directories(dir.path() / folder);
+  std::filesystem::copy_file(ZELBRIN_CHECK_EXE, binary);
+  std::filesystem::permissions(binary, std::filesystem::perms::owner_all);
+  return binary;
+}
+
 TEST_F(CheckCli, PathsComeFromTheSettingsFileBesideTheBinary) {
   // A copy of the binary in another folder reads the Settings.cfg of that folder.
   std::string table = Table("1#alpha#\n2#gone#\n");
-  std::string binary = dir_ / "bin/zelbrin-check";
-  std::filesystem::create_directories(dir_.path() / "bin");
-  std::filesystem::copy_file(ZELBRIN_CHECK_EXE, binary);
-  std::filesystem::permissions(binary, std::filesystem::perms::owner_all);
+  std::string binary = CopyOfBinaryIn(dir_, "bin");
   dir_.Write("bin/Settings.cfg",
              "ItemsDirectory=" + items_ + "\r\nTableDirectory=" + table + "\r\n");
   ProcessResult result = RunProcess(binary, {"--format", "csv"});
@@ -170,6 +176,32 @@ TEST_F(CheckCli, PathsComeFromTheSettingsFileBesideTheBinary) {
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.err, "zelbrin-check: table file not found: " + table + "x (from " +
                             (dir_ / "bin/Settings.cfg") + ")\n");
+}
+
+// The program's own folder is the system's path: a '\\' in its name is part
+// of the name, not a separator, so Settings.cfg is saved and found beside
+// the binary and no folder "a" is made.
+TEST_F(CheckCli, SettingsBesideABinaryInAFolderWhoseNameHoldsABackslash) {
+  std::string table = Table("1#alpha#\n");
+  std::string binary = CopyOfBinaryIn(dir_, "a\\b");
+  ProcessResult result = RunProcess(binary, {"--items", items_, "--table", table, "--save"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(test_support::ReadFileBytes(dir_ / "a\\b/Settings.cfg"),
+            test_support::SettingsFileBytes(items_, table));
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "a"));
+
+  result = RunProcess(binary, {"--format", "csv"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "number,id,sprite,status,path\n0,1,alpha.bmp,found," + items_ + "\\alpha.bmp\n");
+
+  // Messages name the settings file as the system spells it.
+  dir_.Write("a\\b/Settings.cfg", "ItemsDirectory=" + items_ + "\r\n");
+  result = RunProcess(binary, {});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err,
+            "zelbrin-check: no table file given: pass --table or set TableDirectory in " +
+                (dir_ / "a\\b/Settings.cfg") + "\n");
 }
 
 TEST_F(CheckCli, SaveWritesTheSettingsThenChecks) {

@@ -63,7 +63,7 @@ class AboutWindowTest : public QObject {
 
   void AboutLinkShowsWindowCentred() {
     FakeUserDialogs dialogs;
-    TFmZelbrin main(dialogs, [] { return std::string("/nonexistent/Settings.cfg"); });
+    TFmZelbrin main(dialogs, [] { return NativePath("/nonexistent/Settings.cfg"); });
     TFmAbout about(dialogs, credits_);
     main.SetAboutWindow(&about);
     main.show();

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QValidator>
 
 #include <algorithm>
 
@@ -33,6 +34,36 @@ constexpr int kColumnSlack = 24;
 QString CaptionFor(const QString& status) {
   return QStringLiteral("Quennet - Zelbrin : ") + status;
 }
+
+// Keeps a path box to one line, the way a one-line field takes a paste: of
+// text that holds a line break (CR, LF) or byte 26, what comes before the
+// first one is kept. The cursor stands at the end of what was just pasted,
+// typed or set, so a break before it is cut up to there and the text after
+// the cursor stays; a break after it is cut to the end. Such a path could
+// not be saved as one line of the settings file, nor name anything.
+class OneLineValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+
+  State validate(QString& text, int& cursor) const override {
+    for (qsizetype cut = FirstBreak(text); cut >= 0; cut = FirstBreak(text)) {
+      if (cursor > cut) {
+        text.remove(cut, cursor - cut);
+        cursor = static_cast<int>(cut);
+      } else {
+        text.truncate(cut);
+      }
+    }
+    return Acceptable;
+  }
+
+ private:
+  static qsizetype FirstBreak(const QString& text) {
+    const auto isBreak = [](QChar c) { return c == u'\r' || c == u'\n' || c == u'\x1a'; };
+    const QChar* const at = std::find_if(text.cbegin(), text.cend(), isBreak);
+    return at == text.cend() ? -1 : at - text.cbegin();
+  }
+};
 
 }  // namespace
 
@@ -62,6 +93,7 @@ void TFmZelbrin::BuildComponents() {
   Label3 = new QLabel(QStringLiteral("Items Directory:"), this);
   Anchor(Label3, {274, 9, 73, 13}, true, false);
   EdtItemsDir = new QLineEdit(QStringLiteral("\\..\\item"), this);
+  EdtItemsDir->setValidator(new OneLineValidator(EdtItemsDir));
   Anchor(EdtItemsDir, {274, 25, 138, 21}, true, false);
   BtnOpenItems = new QPushButton(QStringLiteral("change"), this);
   Anchor(BtnOpenItems, {362, 48, 50, 15}, true, false);
@@ -69,6 +101,7 @@ void TFmZelbrin::BuildComponents() {
   Approcsimations = new QLabel(QStringLiteral("Table File:"), this);
   Anchor(Approcsimations, {274, 67, 49, 13}, true, false);
   EdtTableDir = new QLineEdit(QStringLiteral("\\..\\table\\idnum2itemresnametable.txt"), this);
+  EdtTableDir->setValidator(new OneLineValidator(EdtTableDir));
   Anchor(EdtTableDir, {274, 83, 138, 21}, true, false);
   BtnOpenTable = new QPushButton(QStringLiteral("change"), this);
   Anchor(BtnOpenTable, {362, 106, 50, 15}, true, false);
@@ -157,28 +190,29 @@ void TFmZelbrin::ChangeStatus(const QString& text) {
 }
 
 void TFmZelbrin::SetBoxText(QLineEdit* box, BoxBytes& memory, std::string bytes) {
-  memory.shown = DisplayText(bytes);
+  memory.shown = ShowBytes(bytes);
   memory.bytes = std::move(bytes);
-  box->setText(memory.shown);
+  box->setText(memory.shown.text);
   box->setCursorPosition(0);  // a long path shows from its start
 }
 
 std::string TFmZelbrin::TextBytes(const QLineEdit* box, const BoxBytes& memory) {
-  if (box->text() == memory.shown) return memory.bytes;
-  return PathBytes(box->text());
+  if (box->text() == memory.shown.text) return memory.bytes;
+  return BytesOfShown(box->text(), memory.shown.latin1);
 }
 
-void TFmZelbrin::LoadSettings(const std::string& path) {
+void TFmZelbrin::LoadSettings(const NativePath& path) {
   SetBoxText(EdtItemsDir, itemsDirBytes_, std::string(kRootPath));
   SetBoxText(EdtTableDir, tableDirBytes_, std::string(kRootPath));
-  std::string text;
-  ReadSetting(path, kItemsDirectoryKey, text);
-  SetBoxText(EdtItemsDir, itemsDirBytes_, text);
-  ReadSetting(path, kTableDirectoryKey, text);
-  SetBoxText(EdtTableDir, tableDirBytes_, text);
+  std::string items;
+  std::string table;
+  const SettingLookup lookups[] = {{kItemsDirectoryKey, &items}, {kTableDirectoryKey, &table}};
+  ReadSettings(path, lookups);
+  SetBoxText(EdtItemsDir, itemsDirBytes_, std::move(items));
+  SetBoxText(EdtTableDir, tableDirBytes_, std::move(table));
 }
 
-void TFmZelbrin::SaveSettings(const std::string& path) {
+void TFmZelbrin::SaveSettings(const NativePath& path) {
   const EnsureResult saved = WriteSettings(path, TextBytes(EdtItemsDir, itemsDirBytes_),
                                            TextBytes(EdtTableDir, tableDirBytes_));
   if (saved == EnsureResult::kCannotCreate) {

@@ -7,7 +7,9 @@
 #include <functional>
 #include <string>
 
+#include "platform/native_path.h"
 #include "settings/settings_file.h"
+#include "ui/display_text.h"
 #include "ui/sprite_table_model.h"
 #include "ui/user_dialogs.h"
 
@@ -29,8 +31,9 @@ class TFmZelbrin : public QWidget {
   Q_OBJECT
 
  public:
-  /// Where the settings file is; called when the window is first shown.
-  using SettingsLocator = std::function<std::string()>;
+  /// Where the settings file is, a native path; called when the window is
+  /// first shown.
+  using SettingsLocator = std::function<NativePath()>;
 
   static constexpr int kDesignClientWidth = 420;
   static constexpr int kDesignClientHeight = 508;
@@ -49,7 +52,7 @@ class TFmZelbrin : public QWidget {
   /// The status word shown in the caption.
   const QString& StatusText() const { return statusText_; }
   /// The settings file found at the first show; empty before it.
-  const std::string& SettingsFilePath() const { return settingsPath_; }
+  const NativePath& SettingsFilePath() const { return settingsPath_; }
 
   // Components, under the names the handlers use.
   SpriteGrid* SGSprites;
@@ -68,10 +71,10 @@ class TFmZelbrin : public QWidget {
   /// Sets the status word, the caption "Quennet - Zelbrin : <status>" and the
   /// application's title "Zelbrin".
   void ChangeStatus(const QString& text);
-  /// Loads both boxes from the settings file at `path`.
-  void LoadSettings(const std::string& path);
+  /// Loads both boxes from one read of the settings file at `path`.
+  void LoadSettings(const NativePath& path);
   /// Saves both boxes, byte for byte, to the settings file at `path`.
-  void SaveSettings(const std::string& path);
+  void SaveSettings(const NativePath& path);
 
   void FormShow();
   void BtnOpenItemsClick();
@@ -87,10 +90,12 @@ class TFmZelbrin : public QWidget {
 
  private:
   // The bytes behind a box's text: what the settings file held, as long as
-  // the user has not changed the text, else the text's own bytes.
+  // the user has not changed the text; else the text turned back into bytes
+  // by the mapping that showed them (see BytesOfShown), so that the part the
+  // user left alone keeps its bytes.
   struct BoxBytes {
     std::string bytes;
-    QString shown;
+    ShownBytes shown;
   };
   // How a component follows the window's client area when it is resized.
   struct Anchoring {
@@ -121,7 +126,7 @@ class TFmZelbrin : public QWidget {
   BoxBytes itemsDirBytes_;
   BoxBytes tableDirBytes_;
   QString statusText_;
-  std::string settingsPath_;
+  NativePath settingsPath_;
   bool shown_ = false;
   bool closing_ = false;
 };

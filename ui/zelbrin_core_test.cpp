@@ -1,3 +1,5 @@
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -6,8 +8,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <thread>
 
 #include "platform/io_error.h"
 #include "tests/ui/window_fixture.h"
@@ -131,6 +137,158 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QCOMPARE(ReadBytes(SettingsFile()),
              SettingsFileBytes(QStringLiteral(" /new\\папка\\item ").toUtf8(), ""));
     QVERIFY(dialogs_->infos.isEmpty());
+  }
+
+  // Text with line breaks reaches a path box by paste, setText or insert
+  // (what typing does); the box keeps what precedes the first break, and the
+  // saved file keeps its six lines.
+  void BoxesKeepOneLine_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("before");  // the box's text, '|' where the cursor stands
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("pasted key line")
+        << "paste"
+        << "|"
+        << "/tmp/x\nTableDirectory=/etc/passwd"
+        << "/tmp/x";
+    QTest::newRow("pasted from a terminal")
+        << "paste"
+        << "|"
+        << "/games/item\n"
+        << "/games/item";
+    QTest::newRow("pasted in the middle")
+        << "paste"
+        << "/ga|/item"
+        << "mes\r\nrest\nmore"
+        << "/games/item";
+    QTest::newRow("set with CR LF")
+        << "set"
+        << "|"
+        << "C:\\item\r\n"
+        << "C:\\item";
+    QTest::newRow("inserted byte 26")
+        << "insert"
+        << "/a|"
+        << "b\x1a"
+        << "/ab";
+  }
+  void BoxesKeepOneLine() {
+    QFETCH(QString, how);
+    QFETCH(QString, before);
+    QFETCH(QString, given);
+    QFETCH(QString, kept);
+    QVERIFY(WriteBytes(SettingsFile(), SettingsFileBytes("/old", "/old.txt")));
+    TFmZelbrin& window = ShownWindow();
+    QLineEdit* box = window.EdtItemsDir;
+    box->setText(QString(before).remove('|'));
+    box->setCursorPosition(static_cast<int>(before.indexOf('|')));
+    if (how == "paste") {
+      QGuiApplication::clipboard()->setText(given);
+      box->paste();
+    } else if (how == "set") {
+      box->setText(given);
+    } else {
+      box->insert(given);
+    }
+    QCOMPARE(box->text(), kept);
+    window.close();
+    QCOMPARE(ReadBytes(SettingsFile()), SettingsFileBytes(kept.toUtf8(), "/old.txt"));
+  }
+
+  // A path pasted with the line end a terminal adds still finds the sprites.
+  void PastedPathWithLineEndSearches() {
+    WriteSample("1#sword#\n");
+    TFmZelbrin& window = ShownWindow();
+    window.EdtItemsDir->clear();
+    QGuiApplication::clipboard()->setText(Path("item") + "\n");
+    window.EdtItemsDir->paste();
+    Search(window.EdtItemsDir->text(), Path("table/t.txt"));
+    QCOMPARE(window.Model().rowCount(), 1);
+    QCOMPARE(Cell(0, 3), QString());
+  }
+
+  // A path shown one character per byte (not UTF-8: here cp1251) in which
+  // only the file name is edited keeps the bytes of the rest. A character
+  // beyond Latin-1 is written as UTF-8 in its place.
+  void EditingPartKeepsTheOtherBytes_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("erased");  // characters erased at the end with Backspace
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("saved");
+    const QByteArray games = "/\xE8\xE3\xF0\xFB";  // "игры" in cp1251
+    QTest::newRow("file name retyped") << games + "/t.txt" << 5 << "u.txt" << games + "/u.txt";
+    QTest::newRow("Latin-1 character typed")
+        << games + "/t.txt" << 4 << QStringLiteral("\u00E9.txt") << games + "/t\xE9.txt";
+    QTest::newRow("Cyrillic typed")
+        << games + "/t.txt" << 4 << QStringLiteral("\u0434.txt") << games + "/t\xD0\xB4.txt";
+    QTest::newRow("UTF-8 stays UTF-8")
+        << QByteArray("/\xD0\xB8/t.txt") << 5 << QStringLiteral("\u00E9.txt")
+        << QByteArray("/\xD0\xB8/\xC3\xA9.txt");
+    QTest::newRow("byte order mark kept")
+        << QByteArray("\xEF\xBB\xBF/x/t.txt") << 5 << "u.txt" << QByteArray("\xEF\xBB\xBF/x/u.txt");
+  }
+  void EditingPartKeepsTheOtherBytes() {
+    QFETCH(QByteArray, stored);
+    QFETCH(int, erased);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, saved);
+    QVERIFY(WriteBytes(SettingsFile(), SettingsFileBytes("/i", stored)));
+    TFmZelbrin& window = ShownWindow();
+    window.EdtTableDir->setFocus();
+    QTest::keyClick(window.EdtTableDir, Qt::Key_End);
+    for (int k = 0; k < erased; ++k) QTest::keyClick(window.EdtTableDir, Qt::Key_Backspace);
+    window.EdtTableDir->insert(typed);  // keyClicks types ASCII only
+    window.close();
+    QCOMPARE(ReadBytes(SettingsFile()), SettingsFileBytes("/i", saved));
+  }
+
+  // SEARCH after renaming the table in a cp1251 folder reads the renamed table.
+  void EditedNonUtf8PathSearches() {
+    const QByteArray folder = QFile::encodeName(dir_->path()) + "/\xE8\xE3\xF0\xFB";
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    struct Remover {
+      std::string path;
+      ~Remover() { std::filesystem::remove_all(path); }
+    } remover{folder.toStdString()};
+    QVERIFY(std::filesystem::create_directories((folder + "/item").toStdString()));
+    std::ofstream((folder + "/item/sword.bmp").toStdString()) << "BM";
+    std::ofstream((folder + "/t.txt").toStdString()) << "1#sword#\n";
+    std::ofstream((folder + "/u.txt").toStdString()) << "1#dagger#\n2#sword#\n";
+    QVERIFY(WriteBytes(SettingsFile(), SettingsFileBytes(folder + "/item", folder + "/t.txt")));
+    TFmZelbrin& window = ShownWindow();
+    window.EdtTableDir->setFocus();
+    QTest::keyClick(window.EdtTableDir, Qt::Key_End);
+    for (int k = 0; k < 5; ++k) QTest::keyClick(window.EdtTableDir, Qt::Key_Backspace);
+    QTest::keyClicks(window.EdtTableDir, QStringLiteral("u.txt"));
+    QTest::mouseClick(window.BtnSearch, Qt::LeftButton);
+    QCOMPARE(window.Model().rowCount(), 2);
+    QCOMPARE(Cell(0, 3), QStringLiteral("?"));
+    QCOMPARE(Cell(1, 3), QString());
+  }
+
+  // Both boxes come from one read of the file while another thread saves
+  // it over and over, alternating two pairs of paths.
+  void LoadsBothPathsFromOneSave() {
+    const std::string path = Bytes(SettingsFile());
+    const std::string pairs[2][2] = {{"/a/item", "/a/t.txt"}, {"/b/item", "/b/t.txt"}};
+    WriteSettings(path, pairs[0][0], pairs[0][1]);
+    TFmZelbrin& window = ShownWindow();
+    std::atomic<bool> stop{false};
+    std::thread saver([&] {
+      for (int k = 0; !stop; k ^= 1) WriteSettings(path, pairs[k][0], pairs[k][1]);
+    });
+    int mixed = 0;
+    for (int load = 0; load < 3000; ++load) {
+      window.LoadSettings(NativePath(path));
+      const QString items = window.EdtItemsDir->text();
+      const QString table = window.EdtTableDir->text();
+      mixed += !(items.startsWith("/a/") && table.startsWith("/a/")) &&
+               !(items.startsWith("/b/") && table.startsWith("/b/"));
+    }
+    stop = true;
+    saver.join();
+    QCOMPARE(mixed, 0);
   }
 
   void CloseBeforeShowSavesNothing() {

@@ -154,5 +154,35 @@ TEST_P(BadSettingsTest, HasItsOneOutcomeAndLosesNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, BadSettingsTest, ::testing::ValuesIn(kBadSettings),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A shared install folder that its users may not write to, with a
+// Settings.cfg that they may: no temporary file can be made beside the file,
+// so the save rewrites the file itself, through the settings code and
+// through zelbrin-check --save, and leaves nothing else behind.
+TEST(SharedFolder, WritableSettingsCfgInAReadOnlyFolderIsRewrittenInPlace) {
+  TempDir dir;
+  dir.Write("table.txt", "1#a#\n");
+  dir.Write("item/a.bmp", "BM");
+  const std::string path = ReadOnlyFolder(dir, true);
+  fs::permissions(path, fs::perms(0666));
+  OpenToEveryone(dir.path().string());
+  const auto names = EntryNames(dir.path());
+
+  const std::string save = RunInChild([&] { return SaveOutcome(path); }, Rights::kRestricted);
+  if (save == kCannotRestrict) GTEST_SKIP() << save;
+  EXPECT_EQ(save, "saved");
+  EXPECT_EQ(ReadFileBytes(path), SettingsFileBytes("C:\\new\\item", "C:\\new\\table.txt"));
+
+  const std::string items = dir / "item";
+  const std::string table = dir / "table.txt";
+  const ProcessResult check =
+      RunProgram(ZELBRIN_CHECK_EXE,
+                 {"--settings", path, "--items", items, "--table", table, "--save"},
+                 Rights::kRestricted);
+  if (check.err.starts_with("setpriv:")) GTEST_SKIP() << check.err;
+  EXPECT_EQ(check.exitCode, 0) << check.err;
+  EXPECT_EQ(ReadFileBytes(path), SettingsFileBytes(items, table));
+  EXPECT_EQ(EntryNames(dir.path()), names);
+}
+
 }  // namespace
 }  // namespace zelbrin::test_support

@@ -38,7 +38,9 @@ class WindowFixture {
   QString SettingsFile() const { return Path("bin/Settings.cfg"); }
 
   TFmZelbrin& Window() {
-    window_ = std::make_unique<TFmZelbrin>(*dialogs_, [this] { return Bytes(SettingsFile()); });
+    window_ = std::make_unique<TFmZelbrin>(*dialogs_, [this] {
+      return NativePath(Bytes(SettingsFile()));
+    });
     return *window_;
   }
   TFmZelbrin& ShownWindow() {
