@@ -77,13 +77,14 @@ std::vector<std::string_view> CollapsedComponents(std::string_view text, bool ab
   std::string_view component;
   while (NextComponent(text, &at, &component)) {
     if (component == ".") continue;
-    if (component != "..") {
-      components.push_back(component);
-    } else if (!components.empty() && components.back() != "..") {
-      components.pop_back();
-    } else if (!absolute) {
-      components.push_back(component);
+    if (component == "..") {
+      if (!components.empty() && components.back() != "..") {
+        components.pop_back();
+        continue;
+      }
+      if (absolute) continue;  // the root's parent is the root
     }
+    components.push_back(component);
   }
   return components;
 }
