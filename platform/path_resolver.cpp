@@ -343,7 +343,17 @@ void PathResolver::Prefetch(Directory* base, const PreparedName& name, int stage
 ResolvedPath PathResolver::Resolve(PathText text) {
   const std::string_view pathText = text.Bytes();
   const bool absolute = !pathText.empty() && IsPathSeparator(pathText.front());
-  Directory* directory = Start(pathText);
+  return ResolveFrom(Start(pathText), pathText, absolute, std::string(pathText));
+}
+
+ResolvedPath PathResolver::ResolveBelow(const zelbrin::NativePath& folder, PathText relativeText) {
+  const std::string_view pathText = relativeText.Bytes();
+  return ResolveFrom(DirectoryAt(folder), pathText, false,
+                     folder.Shown() + "/" + std::string(pathText));
+}
+
+ResolvedPath PathResolver::ResolveFrom(Directory* directory, std::string_view pathText,
+                                       bool absolute, const std::string& shown) {
   std::string native = directory->native;
   EntryKind kind = EntryKind::kDirectory;
   for (std::string_view component : CollapsedComponents(pathText, absolute)) {
@@ -371,7 +381,7 @@ ResolvedPath PathResolver::Resolve(PathText text) {
     if (kind != EntryKind::kDirectory) kind = EntryKind::kNone;
     if (native.back() != '/') native += '/';
   }
-  return {zelbrin::NativePath(std::move(native), pathText), kind};
+  return {zelbrin::NativePath(std::move(native), shown), kind};
 }
 
 ResolvedPath ResolvePath(PathText text) { return PathResolver().Resolve(text); }

@@ -68,6 +68,11 @@ class PathResolver {
   /// error). An empty text names the current directory.
   ResolvedPath Resolve(PathText text);
 
+  /// Resolves `relativeText` below `folder`, a native path that is not
+  /// resolved again (its bytes may hold a '\'), as Resolve would resolve the
+  /// rest of a text. Messages name the folder, '/' and the text.
+  ResolvedPath ResolveBelow(const NativePath& folder, PathText relativeText);
+
   /// The directory at `folder`, a native path resolved before, for the
   /// lookups below it. Whether it exists shows at its listing.
   Directory* DirectoryAt(const NativePath& folder);
@@ -112,6 +117,8 @@ class PathResolver {
   Directory* Child(Directory* parent, std::string_view name);
   std::optional<Match> Lookup(Directory* directory, std::string_view name);
   std::optional<Match> Lookup(Directory* directory, std::string_view name, uint32_t hash);
+  ResolvedPath ResolveFrom(Directory* directory, std::string_view pathText, bool absolute,
+                           const std::string& shown);
   Directory* Step(Directory* directory, std::string_view component);
   Directory* ParentOf(Directory* directory);
 

@@ -171,7 +171,10 @@ EnsureResult WriteSettings(const NativePath& path, const std::string& itemsFolde
 }
 
 NativePath SettingsPath() {
-  return NativePath(ExecutableFolder().Native() + "/" + std::string(kSettingsFileName));
+  // The folder is taken as the system spells it; the file's name is looked
+  // up in it the way the rest of the program looks names up, case
+  // variants included.
+  return PathResolver().ResolveBelow(ExecutableFolder(), kSettingsFileName).path;
 }
 
 }  // namespace zelbrin

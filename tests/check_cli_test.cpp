@@ -176,6 +176,13 @@ TEST_F(CheckCli, PathsComeFromTheSettingsFileBesideTheBinary) {
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.err, "zelbrin-check: table file not found: " + table + "x (from " +
                             (dir_ / "bin/Settings.cfg") + ")\n");
+
+  // The file's name is looked up as every name is: another case is the same file.
+  std::filesystem::rename(dir_.path() / "bin/Settings.cfg", dir_.path() / "bin/SETTINGS.CFG");
+  dir_.Write("bin/SETTINGS.CFG",
+             "ItemsDirectory=" + items_ + "\r\nTableDirectory=" + table + "\r\n");
+  result = RunProcess(binary, {"--format", "csv"});
+  EXPECT_EQ(result.exitCode, 1) << result.err;
 }
 
 // The program's own folder is the system's path: a '\\' in its name is part
