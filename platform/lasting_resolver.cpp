@@ -16,9 +16,7 @@ std::pair<NativePath, FileStamp> NearestPresent(const NativePath& native) {
   for (;;) {
     FileStamp stamp = StampOf(NativePath(path));
     if (stamp.error == 0 || path == "/" || path == ".") return {NativePath(path), stamp};
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    const size_t slash = path.rfind('/');
-    path = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    path = ParentFolderOf(path);
   }
 }
 

@@ -58,4 +58,17 @@ class NativePath {
   std::string text_;  // what messages show
 };
 
+/// The folder that holds the entry at the native path `native`, found from
+/// its text alone: "/a/b" gives "/a", "/a" and "/" give "/", "a" gives ".";
+/// a path that ends in "." or ".." can only climb further ("." gives "..").
+inline std::string ParentFolderOf(std::string_view native) {
+  while (native.size() > 1 && native.back() == '/') native.remove_suffix(1);
+  if (native == "/") return "/";
+  if (native == ".") return "..";
+  if (native == ".." || native.ends_with("/..")) return std::string(native) + "/..";
+  const size_t slash = native.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  return slash == 0 ? "/" : std::string(native.substr(0, slash));
+}
+
 }  // namespace zelbrin

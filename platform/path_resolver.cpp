@@ -292,13 +292,8 @@ PathResolver::Directory* PathResolver::Step(Directory* directory, std::string_vi
 
 // The folder that holds `directory`, found by its native path as text.
 PathResolver::Directory* PathResolver::ParentOf(Directory* directory) {
-  const std::string& native = directory->native;
-  if (native == "/") return directory;
-  if (native == "." || native == ".." || native.ends_with("/..")) return Child(directory, "..");
-  const size_t slash = native.rfind('/');
-  if (slash == std::string::npos) return Child(nullptr, ".");
-  return Child(nullptr,
-               slash == 0 ? std::string_view("/") : std::string_view(native).substr(0, slash));
+  if (directory->native == "/") return directory;
+  return Child(nullptr, ParentFolderOf(directory->native));
 }
 
 PathResolver::Directory* PathResolver::DirectoryAt(const zelbrin::NativePath& folder) {
