@@ -22,7 +22,8 @@ SearchPlan PlanSearch(PathText tableFile, PathText itemsFolder) {
   return plan;
 }
 
-SpriteSearch RunSearch(const SearchPlan& plan, const std::function<void()>& tableRead) {
+SpriteSearch RunSearch(const SearchPlan& plan, const std::function<void()>& tableRead,
+                       const CodePageChoice& choice) {
   // Listing a big items folder is mostly the kernel's work: let it run on
   // the second core while this one reads the table.
   std::future<SpriteFolder> folder = std::async(std::launch::async, [&plan] {
@@ -33,7 +34,7 @@ SpriteSearch RunSearch(const SearchPlan& plan, const std::function<void()>& tabl
   ItemTable table;
   ReadItemTable(plan.table, table);
   if (tableRead) tableRead();
-  return LookUpSprites(std::move(table), folder.get());
+  return LookUpSprites(std::move(table), folder.get(), choice);
 }
 
 }  // namespace zelbrin

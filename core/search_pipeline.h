@@ -34,6 +34,8 @@ SearchPlan PlanSearch(PathText tableFile, PathText itemsFolder);
 /// on this thread once the table is read, before the lookups. Throws
 /// IoError when the table cannot be opened or read, or the items folder
 /// cannot be listed.
-SpriteSearch RunSearch(const SearchPlan& plan, const std::function<void()>& tableRead = {});
+/// `choice` says how the table's text is read (see LookUpSprites).
+SpriteSearch RunSearch(const SearchPlan& plan, const std::function<void()>& tableRead = {},
+                       const CodePageChoice& choice = {});
 
 }  // namespace zelbrin

@@ -1,28 +1,53 @@
 #include "core/sprite_lookup.h"
 
+#include <uchardet/uchardet.h>
+
 #include <algorithm>
 #include <array>
 
 #include "core/sprite_path.h"
+#include "platform/code_page.h"
 #include "platform/io_error.h"
 #include "platform/path_resolver.h"
 
 namespace zelbrin {
 
-SpriteSearch::SpriteSearch(ItemTable table, std::string itemsFolder, std::vector<bool> found)
+SpriteSearch::SpriteSearch(ItemTable table, std::string itemsFolder, std::vector<bool> found,
+                           std::shared_ptr<const DecodedTexts> decoded)
     : table_(std::move(table)),
       itemsFolder_(std::move(itemsFolder)),
       found_(std::move(found)),
-      foundCount_(static_cast<size_t>(std::count(found_.begin(), found_.end(), true))) {}
+      foundCount_(static_cast<size_t>(std::count(found_.begin(), found_.end(), true))),
+      decoded_(std::move(decoded)) {}
+
+std::string_view SpriteSearch::IdText(size_t i) const {
+  return decoded_ ? decoded_->ids[i] : table_.IdList[i];
+}
+
+std::string_view SpriteSearch::SpriteNameText(size_t i) const {
+  return decoded_ ? decoded_->spriteNames[i] : table_.SpriteNameList[i];
+}
+
+std::string_view SpriteSearch::ItemsFolderText() const {
+  return decoded_ ? std::string_view(decoded_->itemsFolder) : std::string_view(itemsFolder_);
+}
 
 SpriteRow SpriteSearch::Row(size_t i) const {
-  return {std::to_string(i), table_.IdList[i], SpriteFileName(table_.SpriteNameList[i]),
+  return {std::to_string(i), IdText(i), SpriteFileName(SpriteNameText(i)),
           found_[i] ? std::string_view() : std::string_view("?")};
 }
 
 std::string SpriteSearch::SpritePath(size_t i) const {
   if (!found_[i]) return {};
-  return SpritePathText(itemsFolder_, table_.SpriteNameList[i]);
+  return SpritePathText(ItemsFolderText(), SpriteNameText(i));
+}
+
+std::optional<NativePath> SpriteSearch::SpriteFile(size_t i) const {
+  if (!decoded_ || !found_[i] || !decoded_->folder) return std::nullopt;
+  std::string native = decoded_->folder->Native();
+  if (native.empty() || native.back() != '/') native.push_back('/');
+  native.append(decoded_->spelt[i]);
+  return NativePath(std::move(native), SpritePath(i));
 }
 
 ResolvedPath ResolveItemsFolder(PathText itemsFolder) {
@@ -51,44 +76,236 @@ SpriteFolder::~SpriteFolder() = default;
 SpriteFolder::SpriteFolder(SpriteFolder&&) noexcept = default;
 SpriteFolder& SpriteFolder::operator=(SpriteFolder&&) noexcept = default;
 
-SpriteSearch LookUpSprites(ItemTable table, PathText itemsFolder) {
+SpriteSearch LookUpSprites(ItemTable table, PathText itemsFolder, const CodePageChoice& choice) {
   ResolvedPath folder = ResolveItemsFolder(itemsFolder);
   std::optional<NativePath> directory;
   if (folder.IsDirectory()) directory = std::move(folder.path);
   return LookUpSprites(std::move(table),
-                       SpriteFolder(std::string(itemsFolder.Bytes()), std::move(directory)));
+                       SpriteFolder(std::string(itemsFolder.Bytes()), std::move(directory)),
+                       choice);
 }
 
-SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder) {
+namespace {
+
+// Lookups of sprite files overlap their memory accesses: each waits on
+// memory that the folder's index spreads far and wide, its hash slot and
+// then the name in it. Loading the slot 16 lookups ahead and the name 8
+// ahead overlaps those waits.
+constexpr size_t kAhead = 16, kHalf = kAhead / 2;
+
+// Looks up `count` sprite files below `directory`: `fill(k, file)` sets
+// `file` to the k-th one's text and returns how to match it; `done(k,
+// found, spelt)` takes the answer (`spelt` when `spell` is set) and
+// returns false to stop.
+template <typename Fill, typename Done>
+void LookUpEach(PathResolver& resolver, PathResolver::Directory* directory, size_t count,
+                bool spell, Fill fill, Done done) {
+  std::array<std::string, kAhead> files;
+  std::array<PathResolver::PreparedName, kAhead> names;
+  std::string spelt;
+  auto stage = [&](size_t k) {
+    if (k < count) {
+      std::string& file = files[k % kAhead];
+      const NameMatching matching = fill(k, file);
+      PathResolver::Prepare(file, matching, names[k % kAhead]);
+      resolver.Prefetch(directory, names[k % kAhead], 0);
+    }
+    if (k >= kHalf && k - kHalf < count)
+      resolver.Prefetch(directory, names[(k - kHalf) % kAhead], 1);
+  };
+  for (size_t k = 0; k < kAhead; ++k) stage(k);
+  for (size_t k = 0; k < count; ++k) {
+    const bool found = resolver.IsFile(directory, names[k % kAhead], spell ? &spelt : nullptr);
+    if (!done(k, found, spelt)) return;
+    stage(k + kAhead);
+  }
+}
+
+// How the sprite file `file` (a decoded name and ".bmp", or the raw bytes
+// and ".bmp" when `valid` is false) is matched under `codePage`.
+NameMatching MatchingFor(bool valid, CodePage codePage) {
+  return valid ? NameMatching::Unicode(codePage) : NameMatching::ExactBytes();
+}
+
+// Appends `raw` decoded to `out`; ASCII needs no decoding.
+bool DecodeInto(TextDecoder& decoder, std::string_view raw, std::string& out) {
+  if (IsAscii(raw)) {
+    out.append(raw);
+    return true;
+  }
+  return decoder.Decode(raw, out);
+}
+
+// The table's texts decoded from `codePage`.
+std::shared_ptr<DecodedTexts> DecodeTable(const ItemTable& table, CodePage codePage,
+                                          std::string_view folderText) {
+  auto decoded = std::make_shared<DecodedTexts>();
+  decoded->codePage = codePage;
+  TextDecoder decoder(codePage);
+  const size_t count = table.SpriteNameList.size();
+  decoded->badId.assign(count, false);
+  decoded->badName.assign(count, false);
+  std::string text;
+  for (size_t i = 0; i < count; ++i) {
+    text.clear();
+    const bool goodId = DecodeInto(decoder, table.IdList[i], text);
+    decoded->ids.push_back(text);
+    text.clear();
+    const bool goodName = DecodeInto(decoder, table.SpriteNameList[i], text);
+    decoded->spriteNames.push_back(text);
+    decoded->badId[i] = !goodId;
+    decoded->badName[i] = !goodName;
+    if (!goodId || !goodName) ++decoded->badEntries;
+  }
+  // The folder's text names a folder of this system: UTF-8 when it is.
+  if (IsValidUtf8(folderText)) {
+    decoded->itemsFolder = folderText;
+  } else {
+    decoded->badFolder = !decoder.Decode(folderText, decoded->itemsFolder);
+  }
+  return decoded;
+}
+
+// The code page that uchardet names for the non-ASCII texts of `entries`,
+// when it is one of ours.
+std::optional<CodePage> DetectorGuess(const ItemTable& table,
+                                      const std::vector<uint32_t>& entries) {
+  uchardet_t detector = uchardet_new();
+  if (detector == nullptr) return std::nullopt;
+  for (const uint32_t i : entries) {
+    for (std::string_view text : {table.IdList[i], table.SpriteNameList[i]}) {
+      uchardet_handle_data(detector, text.data(), text.size());
+      uchardet_handle_data(detector, "\n", 1);
+    }
+  }
+  uchardet_data_end(detector);
+  const std::string_view charset = uchardet_get_charset(detector);
+  std::optional<CodePage> guess;
+  static constexpr std::pair<std::string_view, CodePage> kCharsets[] = {
+      {"UTF-8", CodePage::kUtf8},        {"WINDOWS-1251", CodePage::kCp1251},
+      {"WINDOWS-1252", CodePage::kCp1252}, {"ISO-8859-1", CodePage::kCp1252},
+      {"ISO-8859-15", CodePage::kCp1252}, {"SHIFT_JIS", CodePage::kCp932},
+      {"GB18030", CodePage::kCp936},     {"GB2312", CodePage::kCp936},
+      {"EUC-KR", CodePage::kCp949},      {"UHC", CodePage::kCp949},
+      {"BIG5", CodePage::kCp950},
+  };
+  for (const auto& [name, codePage] : kCharsets) {
+    if (EqualsIgnoringAsciiCase(name, charset)) guess = codePage;
+  }
+  uchardet_delete(detector);
+  return guess;
+}
+
+}  // namespace
+
+CodePage ChooseCodePage(const ItemTable& table, PathResolver& resolver,
+                        PathResolver::Directory* directory) {
+  // Entries of ASCII only read the same in every code page: the others decide.
+  std::vector<uint32_t> nonAscii;
+  std::vector<uint32_t> nonAsciiNames;
+  for (size_t i = 0; i < table.SpriteNameList.size(); ++i) {
+    const bool name = !IsAscii(table.SpriteNameList[i]);
+    if (name || !IsAscii(table.IdList[i])) nonAscii.push_back(static_cast<uint32_t>(i));
+    if (name) nonAsciiNames.push_back(static_cast<uint32_t>(i));
+  }
+  if (nonAscii.empty()) return CodePage::kUtf8;
+  std::vector<CodePage> candidates;
+  for (const CodePage codePage : kCodePages) {
+    TextDecoder decoder(codePage);
+    const bool decodes = std::all_of(nonAscii.begin(), nonAscii.end(), [&](uint32_t i) {
+      return decoder.IsValid(table.IdList[i]) && decoder.IsValid(table.SpriteNameList[i]);
+    });
+    if (decodes) candidates.push_back(codePage);
+  }
+  if (candidates.empty()) candidates.assign(kCodePages.begin(), kCodePages.end());
+  if (candidates.size() == 1) return candidates.front();
+
+  // How many of the entries that decide find their bitmap under each
+  // candidate; a count stops once it cannot reach the best one.
+  std::vector<CodePage> best;
+  size_t bestFound = 0;
+  const size_t deciding = directory == nullptr ? 0 : nonAsciiNames.size();
+  for (const CodePage codePage : candidates) {
+    TextDecoder decoder(codePage);
+    size_t found = 0;
+    bool complete = true;
+    LookUpEach(
+        resolver, directory, deciding, false,
+        [&](size_t k, std::string& file) {
+          const std::string_view raw = table.SpriteNameList[nonAsciiNames[k]];
+          file.clear();
+          const bool valid = decoder.Decode(raw, file);
+          if (!valid) file.assign(raw);
+          file.append(kSpriteExtension);
+          return MatchingFor(valid, codePage);
+        },
+        [&](size_t k, bool isFile, const std::string&) {
+          found += isFile ? 1 : 0;
+          complete = found + (deciding - k - 1) >= bestFound;
+          return complete;
+        });
+    if (!complete) continue;
+    if (found > bestFound || best.empty()) {
+      best.assign(1, codePage);
+      bestFound = found;
+    } else if (found == bestFound) {
+      best.push_back(codePage);
+    }
+  }
+  if (best.size() > 1) {
+    if (const std::optional<CodePage> guess = DetectorGuess(table, nonAscii)) {
+      if (std::find(best.begin(), best.end(), *guess) != best.end()) return *guess;
+    }
+  }
+  return best.front();
+}
+
+SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageChoice& choice) {
   folder.List();
   PathResolver& resolver = *folder.resolver_;
   PathResolver::Directory* directory = folder.directory_;
   const size_t count = table.SpriteNameList.size();
   std::vector<bool> found(count, false);
-  if (directory != nullptr) {
-    // Each lookup waits on memory that the folder's index spreads far and
-    // wide: its hash slot, then the name in it. Loading the slot 16 entries
-    // ahead and the name 8 ahead overlaps those waits.
-    constexpr size_t kAhead = 16, kHalf = kAhead / 2;
-    std::array<std::string, kAhead> files;
-    std::array<PathResolver::PreparedName, kAhead> names;
-    auto stage = [&](size_t i) {
-      if (i < count) {
-        std::string& file = files[i % kAhead];
-        AssignSpriteFileName(file, table.SpriteNameList[i]);
-        names[i % kAhead] = PathResolver::Prepare(file);
-        resolver.Prefetch(directory, names[i % kAhead], 0);
-      }
-      if (i >= kHalf && i - kHalf < count)
-        resolver.Prefetch(directory, names[(i - kHalf) % kAhead], 1);
-    };
-    for (size_t i = 0; i < kAhead; ++i) stage(i);
-    for (size_t i = 0; i < count; ++i) {
-      found[i] = resolver.IsFile(directory, names[i % kAhead]);
-      stage(i + kAhead);
+  if (choice.IsBytes()) {
+    if (directory != nullptr) {
+      LookUpEach(
+          resolver, directory, count, false,
+          [&](size_t k, std::string& file) {
+            AssignSpriteFileName(file, table.SpriteNameList[k]);
+            return NameMatching();
+          },
+          [&](size_t k, bool isFile, const std::string&) {
+            found[k] = isFile;
+            return true;
+          });
     }
+    return SpriteSearch(std::move(table), std::move(folder.text_), std::move(found));
   }
-  return SpriteSearch(std::move(table), std::move(folder.text_), std::move(found));
+
+  const bool detect = choice.kind == CodePageChoice::Kind::kAuto;
+  const CodePage codePage = detect ? ChooseCodePage(table, resolver, directory) : choice.codePage;
+  std::shared_ptr<DecodedTexts> decoded = DecodeTable(table, codePage, folder.text_);
+  decoded->detected = detect;
+  if (directory != nullptr) {
+    decoded->folder = NativePath(PathResolver::NativeOf(directory), folder.text_);
+    LookUpEach(
+        resolver, directory, count, true,
+        [&](size_t k, std::string& file) {
+          const bool valid = !decoded->badName[k];
+          file.assign(valid ? decoded->spriteNames[k] : table.SpriteNameList[k]);
+          file.append(kSpriteExtension);
+          return MatchingFor(valid, codePage);
+        },
+        [&](size_t k, bool isFile, const std::string& spelling) {
+          found[k] = isFile;
+          decoded->spelt.push_back(isFile ? std::string_view(spelling) : std::string_view());
+          return true;
+        });
+  } else {
+    for (size_t i = 0; i < count; ++i) decoded->spelt.push_back({});
+  }
+  return SpriteSearch(std::move(table), std::move(folder.text_), std::move(found),
+                      std::move(decoded));
 }
 
 }  // namespace zelbrin

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/code_page_choice.h"
 #include "core/item_table.h"
 #include "core/sprite_path.h"
 #include "platform/path_resolver.h"
@@ -21,13 +22,31 @@ struct SpriteRow {
   std::string_view Mark;   ///< "?" when the bitmap is missing, else empty
 };
 
+/// The texts of a search read in a code page: the table's texts decoded to
+/// UTF-8, what was not valid in the code page, and each found bitmap's path
+/// as the folders spell it.
+struct DecodedTexts {
+  CodePage codePage = CodePage::kUtf8;
+  bool detected = false;  ///< chosen by the search itself (CodePageChoice::Auto)
+  TextList ids;           ///< UTF-8, U+FFFD for each sequence not valid in the code page
+  TextList spriteNames;
+  std::vector<bool> badId;    ///< the entry's Id held bytes not valid in the code page
+  std::vector<bool> badName;  ///< its SpriteName did: it was looked up by its bytes only
+  size_t badEntries = 0;      ///< entries with either
+  std::string itemsFolder;    ///< the folder text, UTF-8 if it is, else decoded
+  bool badFolder = false;
+  TextList spelt;  ///< below the items folder, '/' between components; empty when missing
+  std::optional<NativePath> folder;  ///< the items folder, when there is one
+};
+
 /// One search: a table, the items folder it was looked up in, and which
 /// entries have their bitmap. Rows and paths are built on demand, so a search
 /// of a million entries costs little more than the table itself.
 class SpriteSearch {
  public:
   SpriteSearch() = default;
-  SpriteSearch(ItemTable table, std::string itemsFolder, std::vector<bool> found);
+  SpriteSearch(ItemTable table, std::string itemsFolder, std::vector<bool> found,
+               std::shared_ptr<const DecodedTexts> decoded = nullptr);
 
   size_t size() const { return found_.size(); }
   const ItemTable& Table() const { return table_; }
@@ -37,17 +56,34 @@ class SpriteSearch {
   size_t FoundCount() const { return foundCount_; }
   size_t MissingCount() const { return size() - foundCount_; }
 
+  /// The row of entry i; with a code page, of its decoded texts.
   SpriteRow Row(size_t i) const;
 
   /// Element i of the sprite path list: the full path text of the entry's
-  /// bitmap when it exists, else the empty text.
+  /// bitmap when it exists, else the empty text. With a code page, it is the
+  /// decoded text, for showing: SpriteFile(i) names the file to open.
   std::string SpritePath(size_t i) const;
+
+  /// The texts decoded from the code page the search read the table in;
+  /// null when it read bytes.
+  const DecodedTexts* Decoded() const { return decoded_.get(); }
+
+  /// The Id, the SpriteName and the items folder as the search shows them:
+  /// decoded when a code page was used, else the bytes.
+  std::string_view IdText(size_t i) const;
+  std::string_view SpriteNameText(size_t i) const;
+  std::string_view ItemsFolderText() const;
+
+  /// With a code page, the native path of entry i's bitmap when it was
+  /// found, as the lookup found it; otherwise nothing.
+  std::optional<NativePath> SpriteFile(size_t i) const;
 
  private:
   ItemTable table_;
   std::string itemsFolder_;
   std::vector<bool> found_;
   size_t foundCount_ = 0;
+  std::shared_ptr<const DecodedTexts> decoded_;
 };
 
 /// Resolves the items-folder text as every sprite path begins: the text
@@ -73,7 +109,8 @@ class SpriteFolder {
   void List();
 
  private:
-  friend SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder);
+  friend SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder,
+                                    const CodePageChoice& choice);
   std::string text_;
   std::unique_ptr<PathResolver> resolver_;
   PathResolver::Directory* directory_ = nullptr;
@@ -82,8 +119,26 @@ class SpriteFolder {
 /// Tests, for every entry of `table`, whether its bitmap exists in the
 /// folder, and returns the search, which takes over the table. Throws
 /// IoError when the folder is there but cannot be listed.
-SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder);
+///
+/// With a code page, each SpriteName is decoded and looked up as Unicode
+/// text (NameMatching::Unicode), or by its bytes only when it is not valid
+/// in the code page. CodePageChoice::Auto tries every code page and keeps
+/// the one under which the most entries find their bitmap (see
+/// ChooseCodePage).
+SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder,
+                           const CodePageChoice& choice = {});
 /// The same for the items folder `itemsFolder`, resolved here.
-SpriteSearch LookUpSprites(ItemTable table, PathText itemsFolder);
+SpriteSearch LookUpSprites(ItemTable table, PathText itemsFolder,
+                           const CodePageChoice& choice = {});
+
+/// The code page that CodePageChoice::Auto reads `table` in. Only entries
+/// with a byte outside ASCII decide: the others read the same in every code
+/// page. Among the code pages of kCodePages that decode all of their texts
+/// (all of them when none does), the one under which the most of their
+/// sprite files exist below `directory` (none when null) wins; a tie goes
+/// to the code page that the uchardet detector names for their texts, else
+/// to the earlier one. A table of ASCII only reads as UTF-8.
+CodePage ChooseCodePage(const ItemTable& table, PathResolver& resolver,
+                        PathResolver::Directory* directory);
 
 }  // namespace zelbrin

@@ -1,5 +1,6 @@
 #include "platform/path_resolver.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -98,6 +99,15 @@ struct PathResolver::Match {
   Kind kind;
 };
 
+// One name to look up in one folder: its text and its hash under the rule
+// of `matching` (for kUnicodeCase, of its upper-cased `key`).
+struct PathResolver::Query {
+  std::string_view name;
+  uint32_t hash;
+  std::string_view key;
+  NameMatching matching;
+};
+
 // The entries of one folder, in a hash index; shared by every path that
 // leads to the same folder (same device and inode), so that a folder is
 // listed once however many spellings of it a table holds.
@@ -153,6 +163,19 @@ class PathResolver::Listing {
     return 0;
   }
 
+  // The entry named exactly `name`, whose hash is `hash`.
+  Slot* FindExact(std::string_view name, uint32_t hash) {
+    for (size_t at = hash & mask; slots[at].length != 0; at = (at + 1) & mask) {
+      Slot& slot = slots[at];
+      if (slot.hash == hash && Name(slot) == name) return &slot;
+    }
+    return nullptr;
+  }
+
+  // The index of the entries' decoded names under `codePage`, made at its
+  // first use.
+  UnicodeIndex& Unicode(CodePage codePage);
+
   // The entry named exactly `name` or, failing that, its first case variant
   // in byte order.
   Slot* Find(std::string_view name, uint32_t hash) {
@@ -183,7 +206,102 @@ class PathResolver::Listing {
   std::string names;
   std::vector<Slot, LargeAllocator<Slot>> slots;
   size_t mask = 0;
+  std::array<std::unique_ptr<UnicodeIndex>, kCodePages.size()> unicode;
 };
+
+// The entries of a listing by their names as text: each name taken as UTF-8
+// when it is valid UTF-8, else decoded from one code page; a name that is
+// neither is left out (it is found by its exact bytes only). Hashed by the
+// upper-cased text, so that the names equal ignoring case share a bucket run.
+class PathResolver::UnicodeIndex {
+ public:
+  struct Slot {
+    uint32_t hash;
+    uint32_t entry;  // the listing's slot; kFree marks a free slot
+    uint32_t offset;  // of the decoded name in `texts`; its upper-cased key follows it
+    uint32_t length;
+    uint32_t keyLength;
+  };
+  static constexpr uint32_t kFree = UINT32_MAX;
+
+  UnicodeIndex(const Listing& listing, CodePage codePage) {
+    std::optional<TextDecoder> decoder;
+    std::vector<Slot> entries;
+    std::string decoded;
+    for (size_t at = 0; at < listing.slots.size(); ++at) {
+      const Listing::Slot& item = listing.slots[at];
+      if (item.length == 0) continue;
+      const std::string_view raw = listing.Name(item);
+      decoded.clear();
+      if (IsValidUtf8(raw)) {
+        decoded = raw;
+      } else {
+        if (codePage == CodePage::kUtf8) continue;
+        if (!decoder) decoder.emplace(codePage);
+        if (!decoder->Decode(raw, decoded)) continue;
+      }
+      const auto offset = static_cast<uint32_t>(texts.size());
+      texts.append(decoded);
+      AppendUpperCase(decoded, texts);
+      const auto keyLength = static_cast<uint32_t>(texts.size() - offset - decoded.size());
+      entries.push_back({FoldedHash(std::string_view(texts).substr(offset + decoded.size())),
+                         static_cast<uint32_t>(at), offset, static_cast<uint32_t>(decoded.size()),
+                         keyLength});
+    }
+    size_t capacity = 16;
+    while (capacity < entries.size() * 2) capacity *= 2;
+    slots.assign(capacity, Slot{0, kFree, 0, 0, 0});
+    mask = capacity - 1;
+    for (const Slot& entry : entries) {
+      size_t slot = entry.hash & mask;
+      while (slots[slot].entry != kFree) slot = (slot + 1) & mask;
+      slots[slot] = entry;
+    }
+  }
+
+  // The listing's entry whose decoded name is `text` or, failing that, whose
+  // upper-cased name is `key`; among several, the first by its bytes.
+  Listing::Slot* Find(Listing& listing, std::string_view text, std::string_view key,
+                      uint32_t hash) {
+    Listing::Slot* exact = nullptr;
+    Listing::Slot* variant = nullptr;
+    auto earlier = [&listing](const Listing::Slot* a, const Listing::Slot* b) {
+      return b == nullptr || listing.Name(*a) < listing.Name(*b);
+    };
+    for (size_t at = hash & mask; slots[at].entry != kFree; at = (at + 1) & mask) {
+      const Slot& slot = slots[at];
+      if (slot.hash != hash || slot.keyLength != key.size()) continue;
+      const std::string_view candidate = std::string_view(texts).substr(slot.offset, slot.length);
+      if (std::string_view(texts).substr(slot.offset + slot.length, slot.keyLength) != key) continue;
+      Listing::Slot* item = &listing.slots[slot.entry];
+      if (candidate == text) {
+        if (earlier(item, exact)) exact = item;
+      } else if (exact == nullptr && earlier(item, variant)) {
+        variant = item;
+      }
+    }
+    return exact != nullptr ? exact : variant;
+  }
+
+  void Prefetch(uint32_t hash, bool slotArrived) const {
+    const Slot& slot = slots[hash & mask];
+    if (!slotArrived) {
+      __builtin_prefetch(&slot);
+    } else if (slot.entry != kFree) {
+      __builtin_prefetch(texts.data() + slot.offset);
+    }
+  }
+
+  std::string texts;
+  std::vector<Slot, LargeAllocator<Slot>> slots;
+  size_t mask = 0;
+};
+
+PathResolver::UnicodeIndex& PathResolver::Listing::Unicode(CodePage codePage) {
+  std::unique_ptr<UnicodeIndex>& index = unicode[static_cast<size_t>(codePage)];
+  if (!index) index = std::make_unique<UnicodeIndex>(*this, codePage);
+  return *index;
+}
 
 // A folder as a path reached it: its native path and, once listed, its
 // listing. A folder that cannot be listed (search right without read right,
@@ -246,12 +364,18 @@ PathResolver::Directory* PathResolver::Child(Directory* parent, std::string_view
 }
 
 std::optional<PathResolver::Match> PathResolver::Lookup(Directory* directory,
-                                                        std::string_view name) {
-  return Lookup(directory, name, FoldedHash(name));
+                                                        std::string_view name,
+                                                        const NameMatching& matching) {
+  if (matching.rule != NameMatching::Rule::kUnicodeCase) {
+    return Lookup(directory, Query{name, FoldedHash(name), {}, matching});
+  }
+  std::string key;
+  AppendUpperCase(name, key);
+  return Lookup(directory, Query{name, FoldedHash(key), key, matching});
 }
 
-std::optional<PathResolver::Match> PathResolver::Lookup(Directory* directory, std::string_view name,
-                                                        uint32_t hash) {
+std::optional<PathResolver::Match> PathResolver::Lookup(Directory* directory, const Query& query) {
+  const std::string_view name = query.name;
   auto kindOf = [](const struct stat& info) {
     if (S_ISREG(info.st_mode)) return Kind::kFile;
     if (S_ISDIR(info.st_mode)) return Kind::kDirectory;
@@ -262,15 +386,26 @@ std::optional<PathResolver::Match> PathResolver::Lookup(Directory* directory, st
     if (::stat(Join(directory->native, name).c_str(), &info) != 0) return std::nullopt;
     return Match{name, kindOf(info)};
   };
+  const NameMatching::Rule rule = query.matching.rule;
   if (!directory->listed) {
-    if (strategy_ == Strategy::kStatFirst) {
+    // An exact name found by stat() may not be the first of several that
+    // decode to the same text: such lookups always list.
+    if (strategy_ == Strategy::kStatFirst && rule != NameMatching::Rule::kUnicodeCase) {
       if (auto exact = statExact()) return exact;
     }
     List(directory);
   }
   Listing* listing = directory->listing;
   if (listing == nullptr) return statExact();
-  Listing::Slot* item = listing->Find(name, hash);
+  Listing::Slot* item = nullptr;
+  switch (rule) {
+    case NameMatching::Rule::kAsciiCase: item = listing->Find(name, query.hash); break;
+    case NameMatching::Rule::kExactBytes: item = listing->FindExact(name, query.hash); break;
+    case NameMatching::Rule::kUnicodeCase:
+      item = listing->Unicode(query.matching.entryCodePage)
+                 .Find(*listing, name, query.key, query.hash);
+      break;
+  }
   if (item == nullptr) return std::nullopt;
   if (item->kind == Kind::kUnknown) {
     // A symbolic link, or a file system that does not report types: follow it.
@@ -284,9 +419,11 @@ std::optional<PathResolver::Match> PathResolver::Lookup(Directory* directory, st
 
 // The directory that `component`, a name that is not "." or "..", names
 // inside `directory`, or nullptr.
-PathResolver::Directory* PathResolver::Step(Directory* directory, std::string_view component) {
-  auto match = Lookup(directory, component);
+PathResolver::Directory* PathResolver::Step(Directory* directory, std::string_view component,
+                                            const NameMatching& matching, std::string* spelt) {
+  auto match = Lookup(directory, component, matching);
   if (!match || match->kind != Kind::kDirectory) return nullptr;
+  if (spelt != nullptr) spelt->append(match->name).push_back('/');
   return Child(directory, match->name);
 }
 
@@ -302,53 +439,87 @@ PathResolver::Directory* PathResolver::DirectoryAt(const zelbrin::NativePath& fo
   return Child(nullptr, native);
 }
 
-bool PathResolver::IsFile(Directory* base, std::string_view relativeText) {
+bool PathResolver::IsFile(Directory* base, std::string_view relativeText,
+                          const NameMatching& matching, std::string* spelt) {
   const std::vector<std::string_view> components = CollapsedComponents(relativeText, false);
   if (components.empty() || components.back() == "..") return false;
+  std::string spelling;
   Directory* parent = base;
   for (size_t i = 0; parent != nullptr && i + 1 < components.size(); ++i) {
-    parent = components[i] == ".." ? ParentOf(parent) : Step(parent, components[i]);
+    if (components[i] == "..") {
+      parent = ParentOf(parent);
+      spelling.append("../");
+    } else {
+      parent = Step(parent, components[i], matching, &spelling);
+    }
   }
   if (parent == nullptr) return false;
-  auto match = Lookup(parent, components.back());
-  return match && match->kind == Kind::kFile;
+  auto match = Lookup(parent, components.back(), matching);
+  if (!match || match->kind != Kind::kFile) return false;
+  if (spelt != nullptr) *spelt = spelling.append(match->name);
+  return true;
 }
 
 PathResolver::PreparedName PathResolver::Prepare(std::string_view relativeText) {
-  PreparedName name{relativeText};
-  if (relativeText.empty() || relativeText == "." || relativeText == ".." ||
-      byte_scan::HasAnyOf(relativeText, '\\', '/')) {
-    return name;
-  }
-  name.hash = FoldedHash(relativeText);
-  name.single = true;
+  PreparedName name;
+  Prepare(relativeText, {}, name);
   return name;
 }
 
-bool PathResolver::IsFile(Directory* base, const PreparedName& name) {
-  if (!name.single) return IsFile(base, name.text);
-  auto match = Lookup(base, name.text, name.hash);
-  return match && match->kind == Kind::kFile;
+void PathResolver::Prepare(std::string_view relativeText, const NameMatching& matching,
+                           PreparedName& name) {
+  name.text = relativeText;
+  name.matching = matching;
+  name.single = false;
+  name.hash = 0;
+  name.key.clear();
+  if (relativeText.empty() || relativeText == "." || relativeText == ".." ||
+      byte_scan::HasAnyOf(relativeText, '\\', '/')) {
+    return;
+  }
+  if (matching.rule == NameMatching::Rule::kUnicodeCase) {
+    AppendUpperCase(relativeText, name.key);
+    name.hash = FoldedHash(name.key);
+  } else {
+    name.hash = FoldedHash(relativeText);
+  }
+  name.single = true;
+}
+
+bool PathResolver::IsFile(Directory* base, const PreparedName& name, std::string* spelt) {
+  if (!name.single) return IsFile(base, name.text, name.matching, spelt);
+  auto match = Lookup(base, Query{name.text, name.hash, name.key, name.matching});
+  if (!match || match->kind != Kind::kFile) return false;
+  if (spelt != nullptr) spelt->assign(match->name);
+  return true;
 }
 
 void PathResolver::Prefetch(Directory* base, const PreparedName& name, int stage) {
-  if (name.single && base->listing != nullptr) base->listing->Prefetch(name.hash, stage > 0);
+  if (!name.single || base->listing == nullptr) return;
+  if (name.matching.rule != NameMatching::Rule::kUnicodeCase) {
+    base->listing->Prefetch(name.hash, stage > 0);
+  } else if (const auto& index =
+                 base->listing->unicode[static_cast<size_t>(name.matching.entryCodePage)]) {
+    index->Prefetch(name.hash, stage > 0);
+  }
 }
 
 ResolvedPath PathResolver::Resolve(PathText text) {
   const std::string_view pathText = text.Bytes();
   const bool absolute = !pathText.empty() && IsPathSeparator(pathText.front());
-  return ResolveFrom(Start(pathText), pathText, absolute, std::string(pathText));
+  return ResolveFrom(Start(pathText), pathText, absolute, std::string(pathText), {});
 }
 
-ResolvedPath PathResolver::ResolveBelow(const zelbrin::NativePath& folder, PathText relativeText) {
+ResolvedPath PathResolver::ResolveBelow(const zelbrin::NativePath& folder, PathText relativeText,
+                                        const NameMatching& matching) {
   const std::string_view pathText = relativeText.Bytes();
   return ResolveFrom(DirectoryAt(folder), pathText, false,
-                     folder.Shown() + "/" + std::string(pathText));
+                     folder.Shown() + "/" + std::string(pathText), matching);
 }
 
 ResolvedPath PathResolver::ResolveFrom(Directory* directory, std::string_view pathText,
-                                       bool absolute, const std::string& shown) {
+                                       bool absolute, const std::string& shown,
+                                       const NameMatching& matching) {
   std::string native = directory->native;
   EntryKind kind = EntryKind::kDirectory;
   for (std::string_view component : CollapsedComponents(pathText, absolute)) {
@@ -360,7 +531,7 @@ ResolvedPath PathResolver::ResolveFrom(Directory* directory, std::string_view pa
       native = directory->native;
       continue;
     } else {
-      auto match = Lookup(directory, component);
+      auto match = Lookup(directory, component, matching);
       kind = !match                            ? EntryKind::kNone
              : match->kind == Kind::kFile      ? EntryKind::kFile
              : match->kind == Kind::kDirectory ? EntryKind::kDirectory

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/code_page.h"
 #include "platform/native_path.h"
 
 namespace zelbrin {
@@ -31,14 +32,39 @@ struct ResolvedPath {
   bool IsDirectory() const { return kind == EntryKind::kDirectory; }
 };
 
+/// How the names of a lookup are compared with the entries of a folder.
+struct NameMatching {
+  enum class Rule : uint8_t {
+    /// The bytes exactly, else ASCII case-insensitively (A-Z against a-z,
+    /// every other byte exactly).
+    kAsciiCase,
+    /// The text is UTF-8. An entry's name is taken as UTF-8 when it is
+    /// valid UTF-8, else decoded from `entryCodePage`; one that decodes
+    /// neither way takes part only in kExactBytes lookups. The decoded texts
+    /// are compared exactly, else code point by code point under the Unicode
+    /// simple upper-case mapping. No normalisation: composed and decomposed
+    /// spellings are different names.
+    kUnicodeCase,
+    /// The bytes exactly, nothing else.
+    kExactBytes,
+  };
+  Rule rule = Rule::kAsciiCase;
+  CodePage entryCodePage = CodePage::kUtf8;
+
+  static NameMatching Unicode(CodePage entryCodePage) {
+    return {Rule::kUnicodeCase, entryCodePage};
+  }
+  static NameMatching ExactBytes() { return {Rule::kExactBytes, CodePage::kUtf8}; }
+};
+
 /// Finds files the way the Windows file system that item tables are written
 /// for would, on a POSIX file system:
 ///  - a path text is bytes; both '\' and '/' separate components; a leading
 ///    separator means the root; empty components (doubled separators) are skipped;
 ///  - each component is matched exactly first and, when no entry has exactly
-///    that name, ASCII case-insensitively (A-Z against a-z, every other byte
-///    exactly) among the entries of its directory; among several case variants
-///    the first in byte order wins;
+///    that name, ignoring case among the entries of its directory (by default
+///    ASCII case, see NameMatching); among several matches the first in byte
+///    order wins;
 ///  - "." and ".." keep their meaning; nothing else is special (no wildcards);
 ///  - a file exists only as a regular file, after following symbolic links:
 ///    directories, FIFOs, sockets, devices and broken links do not count.
@@ -71,7 +97,8 @@ class PathResolver {
   /// Resolves `relativeText` below `folder`, a native path that is not
   /// resolved again (its bytes may hold a '\'), as Resolve would resolve the
   /// rest of a text. Messages name the folder, '/' and the text.
-  ResolvedPath ResolveBelow(const NativePath& folder, PathText relativeText);
+  ResolvedPath ResolveBelow(const NativePath& folder, PathText relativeText,
+                            const NameMatching& matching = {});
 
   /// The directory at `folder`, a native path resolved before, for the
   /// lookups below it. Whether it exists shows at its listing.
@@ -82,8 +109,11 @@ class PathResolver {
   /// looked into by exact name only.
   int List(Directory* directory);
 
-  /// Whether a regular file exists at `relativeText` below `base`.
-  bool IsFile(Directory* base, std::string_view relativeText);
+  /// Whether a regular file exists at `relativeText` below `base`. When it
+  /// does and `spelt` is given, sets it to the file's path below `base` as
+  /// the folders spell it, components joined with '/'.
+  bool IsFile(Directory* base, std::string_view relativeText, const NameMatching& matching = {},
+              std::string* spelt = nullptr);
 
   /// A relative path text made ready for many lookups: scanned for
   /// separators and hashed once.
@@ -91,12 +121,18 @@ class PathResolver {
     std::string_view text;
     uint32_t hash = 0;
     bool single = false;  ///< one plain component, no separator, not "." or ".."
+    NameMatching matching;
+    std::string key;  ///< the upper-cased text, for kUnicodeCase
   };
   static PreparedName Prepare(std::string_view relativeText);
+  /// Prepares `relativeText` for lookups under `matching` into `name`,
+  /// reusing its storage.
+  static void Prepare(std::string_view relativeText, const NameMatching& matching,
+                      PreparedName& name);
 
   /// Whether a regular file exists at `name` below `base`; the same answer
-  /// as IsFile(base, name.text).
-  bool IsFile(Directory* base, const PreparedName& name);
+  /// as IsFile(base, name.text, name.matching, spelt).
+  bool IsFile(Directory* base, const PreparedName& name, std::string* spelt = nullptr);
 
   /// Starts loading, without waiting, what IsFile(base, name) will read, so
   /// that a batch of lookups overlaps its memory accesses: stage 0 loads the
@@ -112,14 +148,18 @@ class PathResolver {
  private:
   enum class Kind : unsigned char;
   struct Match;
+  struct Query;
   class Listing;
+  class UnicodeIndex;
   Directory* Start(std::string_view pathText);
   Directory* Child(Directory* parent, std::string_view name);
-  std::optional<Match> Lookup(Directory* directory, std::string_view name);
-  std::optional<Match> Lookup(Directory* directory, std::string_view name, uint32_t hash);
+  std::optional<Match> Lookup(Directory* directory, std::string_view name,
+                              const NameMatching& matching);
+  std::optional<Match> Lookup(Directory* directory, const Query& query);
   ResolvedPath ResolveFrom(Directory* directory, std::string_view pathText, bool absolute,
-                           const std::string& shown);
-  Directory* Step(Directory* directory, std::string_view component);
+                           const std::string& shown, const NameMatching& matching);
+  Directory* Step(Directory* directory, std::string_view component, const NameMatching& matching,
+                  std::string* spelt);
   Directory* ParentOf(Directory* directory);
 
   Strategy strategy_;

@@ -96,23 +96,25 @@ void ReadSettingsFrom(NativePath file, std::span<const SettingLookup> lookups) {
   }
 }
 
-// The six lines of the settings file into `path`, once it exists.
+// The lines of the settings file into `path`, once it exists.
 void WriteSettingsLines(const NativePath& path, std::string_view itemsFolder,
-                        std::string_view tableFile) {
+                        std::string_view tableFile, std::string_view codePage) {
   const auto line = [](std::string_view key, std::string_view value) {
     return std::string(key) + "=" + std::string(value.substr(0, value.find_first_of(kLineBreaks)));
   };
   const std::string itemsLine = line(kItemsDirectoryKey, itemsFolder);
   const std::string tableLine = line(kTableDirectoryKey, tableFile);
-  const std::array<std::string_view, 6> lines = {
+  const std::string codePageLine = line(kCodePageKey, codePage);
+  const std::array<std::string_view, 7> lines = {
       "//Zelbrin v1.00+ Configuration File",
       " ",
       "//[ S E T T I N G S ]",
       " ",
       itemsLine,
       tableLine,
+      codePageLine,
   };
-  ReplaceFileWithLines(path, lines);
+  ReplaceFileWithLines(path, std::span(lines).first(codePage.empty() ? 6 : 7));
 }
 
 }  // namespace
@@ -156,17 +158,19 @@ EnsureResult EnsureFileExists(const NativePath& file) {
 std::string CannotCreateReport() { return "Error " + std::to_string(kFailedCreation); }
 
 EnsureResult WriteSettings(PathText path, const std::string& itemsFolder,
-                           const std::string& tableFile) {
+                           const std::string& tableFile, std::string_view codePage) {
   const ResolvedPath file = ResolvePath(path);
   const EnsureResult result = EnsureFileAt(file.path, file.IsFile());
-  if (result != EnsureResult::kCannotCreate) WriteSettingsLines(file.path, itemsFolder, tableFile);
+  if (result != EnsureResult::kCannotCreate)
+    WriteSettingsLines(file.path, itemsFolder, tableFile, codePage);
   return result;
 }
 
 EnsureResult WriteSettings(const NativePath& path, const std::string& itemsFolder,
-                           const std::string& tableFile) {
+                           const std::string& tableFile, std::string_view codePage) {
   const EnsureResult result = EnsureFileExists(path);
-  if (result != EnsureResult::kCannotCreate) WriteSettingsLines(path, itemsFolder, tableFile);
+  if (result != EnsureResult::kCannotCreate)
+    WriteSettingsLines(path, itemsFolder, tableFile, codePage);
   return result;
 }
 

@@ -12,6 +12,9 @@ namespace zelbrin {
 /// The settings file's keys.
 inline constexpr std::string_view kItemsDirectoryKey = "ItemsDirectory";
 inline constexpr std::string_view kTableDirectoryKey = "TableDirectory";
+/// The code page the table is read in; the line is there only when one is
+/// chosen, after the six lines that every reader of the file knows.
+inline constexpr std::string_view kCodePageKey = "CodePage";
 
 /// The settings file's name, in the executable's folder.
 inline constexpr std::string_view kSettingsFileName = "Settings.cfg";
@@ -74,16 +77,17 @@ inline constexpr std::string_view kSettingsInfoCaption = "Info";
 /// Writes the settings file at `path` with the two paths: six lines, each
 /// ended by CR LF, values verbatim up to their first CR, LF or byte 26 (the
 /// rest of such a value would become a line of its own, or be lost to the
-/// reader; the path boxes keep no more either). Creates the file first when
+/// reader; the path boxes keep no more either); then, when `codePage` is not
+/// empty, a seventh line "CodePage=" and its text. Creates the file first when
 /// missing, and returns what that did; on CannotCreate nothing is written.
 /// The file is replaced whole through a temporary file, so a failed save
 /// leaves the old settings as they were; where no temporary file can be made
 /// beside it, the file is rewritten in place (see ReplaceFile). Throws
 /// IoError when writing fails.
 EnsureResult WriteSettings(PathText path, const std::string& itemsFolder,
-                           const std::string& tableFile);
+                           const std::string& tableFile, std::string_view codePage = {});
 EnsureResult WriteSettings(const NativePath& path, const std::string& itemsFolder,
-                           const std::string& tableFile);
+                           const std::string& tableFile, std::string_view codePage = {});
 
 /// The settings file beside the running executable: its folder as the
 /// system names it, '/' and SettingsFileName, a native path. Throws IoError

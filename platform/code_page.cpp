@@ -1,0 +1,295 @@
+#include "platform/code_page.h"
+
+#include <cerrno>
+#include <iconv.h>
+#include <locale.h>
+#include <stdexcept>
+#include <vector>
+#include <wctype.h>
+
+namespace zelbrin {
+namespace {
+
+struct NamedPage {
+  std::string_view name;
+  CodePage codePage;
+};
+
+// The names first, as CodePageName gives them; then the aliases.
+constexpr NamedPage kNames[] = {
+    {"utf-8", CodePage::kUtf8},      {"cp1251", CodePage::kCp1251}, {"cp1252", CodePage::kCp1252},
+    {"cp932", CodePage::kCp932},     {"cp936", CodePage::kCp936},   {"cp949", CodePage::kCp949},
+    {"cp950", CodePage::kCp950},     {"shift_jis", CodePage::kCp932}, {"gbk", CodePage::kCp936},
+    {"uhc", CodePage::kCp949},       {"big5", CodePage::kCp950},
+};
+
+// The C library's names of the Windows code pages.
+const char* IconvName(CodePage codePage) {
+  switch (codePage) {
+    case CodePage::kUtf8: return "UTF-8";
+    case CodePage::kCp1251: return "CP1251";
+    case CodePage::kCp1252: return "CP1252";
+    case CodePage::kCp932: return "CP932";
+    case CodePage::kCp936: return "CP936";
+    case CodePage::kCp949: return "CP949";
+    case CodePage::kCp950: return "CP950";
+  }
+  return "UTF-8";
+}
+
+// The program's own UTF-8 locale for the C library's case mapping, whatever
+// the environment says.
+locale_t UnicodeLocale() {
+  static const locale_t locale = [] {
+    locale_t made = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (made == static_cast<locale_t>(nullptr)) {
+      throw std::runtime_error("cannot load the C.UTF-8 locale for Unicode case mapping");
+    }
+    return made;
+  }();
+  return locale;
+}
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+}  // namespace
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool IsAscii(std::string_view text) {
+  unsigned char any = 0;
+  for (char c : text) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
+std::string_view CodePageName(CodePage codePage) {
+  for (const NamedPage& named : kNames) {
+    if (named.codePage == codePage) return named.name;
+  }
+  return "utf-8";
+}
+
+std::optional<CodePage> CodePageNamed(std::string_view name) {
+  for (const NamedPage& named : kNames) {
+    if (EqualsIgnoringAsciiCase(named.name, name)) return named.codePage;
+  }
+  return std::nullopt;
+}
+
+std::string_view CodePageNameList() {
+  return "cp1251, cp1252, cp932 (shift_jis), cp936 (gbk), cp949 (uhc), cp950 (big5), utf-8";
+}
+
+size_t Utf8SequenceAt(std::string_view text, size_t i) {
+  auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  if (lead < 0x80) return 1;
+  size_t length;
+  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+  for (size_t k = 2; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = Utf8SequenceAt(text, i);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+void AppendUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+char32_t UpperCase(char32_t c) {
+  if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 32 : c;
+  return static_cast<char32_t>(::towupper_l(static_cast<wint_t>(c), UnicodeLocale()));
+}
+
+void AppendUpperCase(std::string_view utf8, std::string& out) {
+  for (size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      out.push_back(lead >= 'a' && lead <= 'z' ? static_cast<char>(lead - 32)
+                                               : static_cast<char>(lead));
+      ++i;
+      continue;
+    }
+    const size_t length = Utf8SequenceAt(utf8, i);
+    if (length == 0) {  // not UTF-8 after all: kept as it is
+      out.push_back(static_cast<char>(lead));
+      ++i;
+      continue;
+    }
+    char32_t c = lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    AppendUtf8(UpperCase(c), out);
+    i += length;
+  }
+}
+
+// What iconv says of each byte and, for the lead bytes of a double-byte code
+// page, of each pair, asked once per byte and once per lead byte's row of
+// pairs as they first occur.
+class TextDecoder::Tables {
+ public:
+  // A byte or pair's code point, or one of these marks.
+  static constexpr char32_t kInvalid = 0xFFFFFFFF;
+  static constexpr char32_t kLead = 0xFFFFFFFE;
+
+  explicit Tables(CodePage codePage) : converter_(::iconv_open("UTF-32LE", IconvName(codePage))) {
+    if (converter_ == reinterpret_cast<iconv_t>(-1)) {
+      throw std::runtime_error(std::string("cannot convert from ") +
+                               std::string(CodePageName(codePage)) + ": the C library lacks " +
+                               IconvName(codePage));
+    }
+    for (unsigned b = 0; b < 256; ++b) {
+      const char bytes[1] = {static_cast<char>(b)};
+      single_[b] = Ask(bytes, 1);
+    }
+  }
+  ~Tables() { ::iconv_close(converter_); }
+  Tables(const Tables&) = delete;
+  Tables& operator=(const Tables&) = delete;
+
+  char32_t Single(unsigned char b) const { return single_[b]; }
+
+  char32_t Pair(unsigned char lead, unsigned char trail) {
+    std::unique_ptr<Row>& row = rows_[lead];
+    if (!row) {
+      row = std::make_unique<Row>();
+      for (unsigned t = 0; t < 256; ++t) {
+        const char bytes[2] = {static_cast<char>(lead), static_cast<char>(t)};
+        const char32_t c = Ask(bytes, 2);
+        (*row)[t] = c == kLead ? kInvalid : c;
+      }
+    }
+    return (*row)[trail];
+  }
+
+ private:
+  using Row = std::array<char32_t, 256>;
+
+  // The one code point that `bytes` decode to, kLead when they are the
+  // start of a longer sequence, else kInvalid.
+  char32_t Ask(const char* bytes, size_t size) {
+    ::iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+    char32_t out[4];
+    char* in = const_cast<char*>(bytes);
+    size_t inLeft = size;
+    char* outAt = reinterpret_cast<char*>(out);
+    size_t outLeft = sizeof out;
+    if (::iconv(converter_, &in, &inLeft, &outAt, &outLeft) == static_cast<size_t>(-1)) {
+      return errno == EINVAL ? kLead : kInvalid;
+    }
+    // A state-keeping converter may hold the last character back.
+    ::iconv(converter_, nullptr, nullptr, &outAt, &outLeft);
+    if (sizeof out - outLeft != sizeof(char32_t)) return kInvalid;
+    return out[0];
+  }
+
+  iconv_t converter_;
+  std::array<char32_t, 256> single_{};
+  std::array<std::unique_ptr<Row>, 256> rows_;
+};
+
+TextDecoder::TextDecoder(CodePage codePage) : codePage_(codePage) {
+  if (codePage != CodePage::kUtf8) tables_ = std::make_unique<Tables>(codePage);
+}
+
+TextDecoder::~TextDecoder() = default;
+
+bool TextDecoder::Decode(std::string_view bytes, std::string& out) {
+  bool valid = true;
+  if (!tables_) {
+    for (size_t i = 0; i < bytes.size();) {
+      const size_t length = Utf8SequenceAt(bytes, i);
+      if (length == 0) {
+        AppendUtf8(kReplacement, out);
+        valid = false;
+        ++i;
+      } else {
+        out.append(bytes.substr(i, length));
+        i += length;
+      }
+    }
+    return valid;
+  }
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    char32_t c = tables_->Single(b);
+    if (c == Tables::kLead) {
+      // A lead byte whose pair is not valid stands for itself alone: the
+      // byte after it starts the next sequence.
+      c = i + 1 < bytes.size() ? tables_->Pair(b, static_cast<unsigned char>(bytes[i + 1]))
+                               : Tables::kInvalid;
+      if (c != Tables::kInvalid) ++i;
+    }
+    if (c == Tables::kInvalid) {
+      c = kReplacement;
+      valid = false;
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      AppendUtf8(c, out);
+    }
+  }
+  return valid;
+}
+
+bool TextDecoder::IsValid(std::string_view bytes) {
+  if (!tables_) return IsValidUtf8(bytes);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    char32_t c = tables_->Single(b);
+    if (c == Tables::kLead) {
+      if (i + 1 == bytes.size()) return false;
+      c = tables_->Pair(b, static_cast<unsigned char>(bytes[++i]));
+    }
+    if (c == Tables::kInvalid) return false;
+  }
+  return true;
+}
+
+}  // namespace zelbrin
