@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include "cli/report.h"
+#include "core/code_page_choice.h"
 #include "core/search_pipeline.h"
+#include "platform/io_error.h"
 #include "platform/path_resolver.h"
 #include "settings/settings_file.h"
 
@@ -24,7 +26,8 @@ constexpr int kCannotRun = 2;
 
 constexpr const char* kUsage =
     "Usage: zelbrin-check [--items DIR] [--table FILE] [--format text|csv|json]\n"
-    "                     [--missing-only] [--settings FILE] [--save]\n"
+    "                     [--missing-only] [--code-page NAME] [--settings FILE]\n"
+    "                     [--save]\n"
     "\n"
     "Checks an item table (ID#spritename# lines) against a folder of sprite\n"
     "bitmaps (spritename.bmp) and reports the entries whose bitmap is missing.\n"
@@ -37,11 +40,19 @@ constexpr const char* kUsage =
     "                     csv (number,id,sprite,status,path for every entry)\n"
     "                     or json\n"
     "  --missing-only     only the rows of missing entries\n"
-    "  --settings FILE    the settings file to read the paths from when --items or\n"
-    "                     --table is left out (default: Settings.cfg beside this\n"
-    "                     program, as the GUI keeps it)\n"
-    "  --save             write the given --items and --table into the settings\n"
-    "                     file, then check\n"
+    "  --code-page NAME   the code page the table is written in: cp1251, cp1252,\n"
+    "                     cp932 (shift_jis), cp936 (gbk), cp949 (uhc), cp950\n"
+    "                     (big5), utf-8, or auto to take the one under which the\n"
+    "                     most entries find their bitmap; bytes (the default)\n"
+    "                     compares bytes and ASCII case. With a code page, names\n"
+    "                     are decoded, then matched exactly or ignoring Unicode\n"
+    "                     case; output is UTF-8. Default: the settings file's\n"
+    "                     CodePage line, else bytes\n"
+    "  --settings FILE    the settings file to read the paths and the code page\n"
+    "                     from when they are left out (default: Settings.cfg\n"
+    "                     beside this program, as the GUI keeps it)\n"
+    "  --save             write the given --items and --table (and the code page)\n"
+    "                     into the settings file, then check\n"
     "  --help             show this help and exit\n"
     "  --version          show the version and exit\n"
     "\n"
@@ -51,6 +62,7 @@ constexpr const char* kUsage =
 struct Options {
   std::optional<std::string> items;
   std::optional<std::string> table;
+  std::optional<CodePageChoice> codePage;
   std::optional<std::string> settings;
   bool save = false;
   ReportFormat format = ReportFormat::kText;
@@ -62,6 +74,13 @@ struct Options {
 struct CannotRun {
   std::string message;
 };
+
+// The message for a code page name that is none of ours; `where` says
+// where it came from.
+std::string UnknownCodePage(std::string_view name, std::string_view where) {
+  return "unknown code page '" + std::string(name) + "'" + std::string(where) + " (use " +
+         std::string(CodePageNameList()) + ", auto or bytes)";
+}
 
 std::optional<ReportFormat> ParseFormat(std::string_view text) {
   if (text == "text") return ReportFormat::kText;
@@ -99,6 +118,10 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
       auto format = ParseFormat(text);
       if (!format) throw CannotRun{"unknown format '" + text + "' (use text, csv or json)"};
       options.format = *format;
+    } else if (argument == "--code-page") {
+      std::string text = value();
+      options.codePage = ParseCodePageChoice(text);
+      if (!options.codePage) throw CannotRun{UnknownCodePage(text, "")};
     } else if (argument == "--settings") {
       options.settings = value();
     } else if (argument == "--save") {
@@ -127,21 +150,40 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
   return options;
 }
 
-// The items folder and the table file to check: as given, or else from the
-// settings file. `source` tells where a path came from, for messages.
+// The items folder, the table file and the code page to check with: as
+// given, or else from the settings file. `source` tells where a path came
+// from, for messages.
 struct Paths {
   std::string items, table;
   std::string itemsSource, tableSource;
+  CodePageChoice codePage;
 };
+
+// The code page of the settings file's CodePage line: none when there is
+// no such line, or it is empty.
+CodePageChoice StoredCodePage(const std::string& stored, const std::string& settings) {
+  if (stored.empty()) return CodePageChoice::Bytes();
+  const std::optional<CodePageChoice> choice = ParseCodePageChoice(stored);
+  if (!choice) throw CannotRun{UnknownCodePage(stored, " in " + settings)};
+  return *choice;
+}
 
 Paths ResolvePaths(const Options& options) {
   Paths paths;
-  bool needSettings = !options.items || !options.table || options.save;
+  // With both paths given, the settings file is read for its code page
+  // only, and a file that cannot be found or read then says nothing.
+  const bool needSettings = !options.items || !options.table || options.save;
+  const bool wantSettings = needSettings || !options.codePage;
   // The file beside the program is a native path; a --settings path is the
   // user's text, resolved here once. Messages name either as it was given.
   NativePath settingsFile;
-  if (needSettings)
-    settingsFile = options.settings ? ResolvePath(*options.settings).path : SettingsPath();
+  if (wantSettings) {
+    try {
+      settingsFile = options.settings ? ResolvePath(*options.settings).path : SettingsPath();
+    } catch (const IoError&) {
+      if (needSettings) throw;
+    }
+  }
   const std::string& settings = settingsFile.Shown();
   if (options.save) {
     // A line break would end the value early and let the rest of the text
@@ -151,7 +193,16 @@ Paths ResolvePaths(const Options& options) {
         throw CannotRun{"cannot save a path that holds a line break or byte 26 to " + settings};
       }
     }
-    if (WriteSettings(settingsFile, *options.items, *options.table) ==
+    // The code page stays as stored unless one is given.
+    std::string codePage;
+    if (options.codePage) {
+      if (!options.codePage->IsBytes()) codePage = CodePageChoiceName(*options.codePage);
+    } else {
+      ReadSetting(settingsFile, kCodePageKey, codePage);
+      codePage = CodePageChoiceName(StoredCodePage(codePage, settings));
+      if (codePage == CodePageChoiceName(CodePageChoice::Bytes())) codePage.clear();
+    }
+    if (WriteSettings(settingsFile, *options.items, *options.table, codePage) ==
         EnsureResult::kCannotCreate) {
       throw CannotRun{CannotCreateReport() + ": cannot create settings file " + settings};
     }
@@ -161,7 +212,16 @@ Paths ResolvePaths(const Options& options) {
   // the table of another.
   std::string storedItems;
   std::string storedTable;
+  std::string storedCodePage;
   bool read = false;
+  auto readSettings = [&] {
+    if (read) return;
+    const SettingLookup lookups[] = {{kItemsDirectoryKey, &storedItems},
+                                     {kTableDirectoryKey, &storedTable},
+                                     {kCodePageKey, &storedCodePage}};
+    ReadSettings(settingsFile, lookups);
+    read = true;
+  };
   auto fill = [&](const std::optional<std::string>& given, const std::string& stored,
                   std::string_view key, std::string& path, std::string& source, const char* what,
                   const char* option) {
@@ -170,12 +230,7 @@ Paths ResolvePaths(const Options& options) {
       path = *given;
       return;
     }
-    if (!read) {
-      const SettingLookup lookups[] = {{kItemsDirectoryKey, &storedItems},
-                                       {kTableDirectoryKey, &storedTable}};
-      ReadSettings(settingsFile, lookups);
-      read = true;
-    }
+    readSettings();
     path = stored;
     source = " (from " + settings + ")";
     if (path.empty()) {
@@ -187,6 +242,16 @@ Paths ResolvePaths(const Options& options) {
        "items folder", "--items");
   fill(options.table, storedTable, kTableDirectoryKey, paths.table, paths.tableSource, "table file",
        "--table");
+  if (options.codePage) {
+    paths.codePage = *options.codePage;
+  } else if (!settingsFile.empty()) {
+    try {
+      readSettings();
+    } catch (const IoError&) {
+      if (needSettings) throw;
+    }
+    paths.codePage = StoredCodePage(storedCodePage, settings);
+  }
   return paths;
 }
 
@@ -200,7 +265,7 @@ int Check(const Options& options) {
       throw CannotRun{"items folder not found: " + paths.items + paths.itemsSource};
     case SearchOutcome::kReady: break;
   }
-  const SpriteSearch search = RunSearch(plan);
+  const SpriteSearch search = RunSearch(plan, {}, paths.codePage);
 
   OutputBuffer out(STDOUT_FILENO);
   WriteReport(search, options.format, options.missingOnly, out);

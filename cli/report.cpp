@@ -1,5 +1,6 @@
 #include "cli/report.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "core/sprite_path.h"
 #include "platform/byte_scan.h"
+#include "platform/code_page.h"
 
 namespace zelbrin {
 
@@ -67,14 +69,13 @@ void AppendCsvField(OutputBuffer& out, Pieces pieces, bool quote) {
 }
 
 void WriteCsv(const SpriteSearch& search, bool missingOnly, OutputBuffer& out) {
-  const ItemTable& table = search.Table();
   out.Append("number,id,sprite,status,path\n");
-  const bool quoteFolder = NeedsCsvQuotes(search.ItemsFolder());
+  const bool quoteFolder = NeedsCsvQuotes(search.ItemsFolderText());
   for (size_t i = 0; i < search.size(); ++i) {
     bool found = search.Found(i);
     if (missingOnly && found) continue;
-    std::string_view id = table.IdList[i];
-    std::string_view name = table.SpriteNameList[i];
+    std::string_view id = search.IdText(i);
+    std::string_view name = search.SpriteNameText(i);
     bool quoteName = NeedsCsvQuotes(name);
     out.AppendNumber(i);
     out.Append(',');
@@ -83,7 +84,8 @@ void WriteCsv(const SpriteSearch& search, bool missingOnly, OutputBuffer& out) {
     AppendCsvField(out, SpriteFilePieces(name), quoteName);
     if (found) {
       out.Append(",found,");
-      AppendCsvField(out, SpritePathPieces(search.ItemsFolder(), name), quoteFolder || quoteName);
+      AppendCsvField(out, SpritePathPieces(search.ItemsFolderText(), name),
+                     quoteFolder || quoteName);
       out.Append('\n');
     } else {
       out.Append(",missing,\n");
@@ -92,14 +94,13 @@ void WriteCsv(const SpriteSearch& search, bool missingOnly, OutputBuffer& out) {
 }
 
 void WriteText(const SpriteSearch& search, OutputBuffer& out) {
-  const ItemTable& table = search.Table();
   for (size_t i = 0; i < search.size(); ++i) {
     if (search.Found(i)) continue;
     out.AppendNumber(i);
     out.Append('\t');
-    out.Append(table.IdList[i]);
+    out.Append(search.IdText(i));
     out.Append('\t');
-    AppendPieces(out, SpriteFilePieces(table.SpriteNameList[i]));
+    AppendPieces(out, SpriteFilePieces(search.SpriteNameText(i)));
     out.Append('\n');
   }
   out.AppendNumber(search.size());
@@ -107,46 +108,28 @@ void WriteText(const SpriteSearch& search, OutputBuffer& out) {
   out.AppendNumber(search.FoundCount());
   out.Append(" found, ");
   out.AppendNumber(search.MissingCount());
-  out.Append(" missing\n");
-}
-
-// Length of the valid UTF-8 sequence at text[i], or 0 for a bad byte.
-size_t Utf8SequenceAt(std::string_view text, size_t i) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char lead = byte(i);
-  if (lead < 0x80) return 1;
-  size_t length;
-  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // no overlong forms
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 0;
+  out.Append(" missing");
+  if (const DecodedTexts* decoded = search.Decoded()) {
+    const std::string_view codePage = CodePageName(decoded->codePage);
+    if (decoded->badEntries > 0) {
+      out.Append(", ");
+      out.AppendNumber(decoded->badEntries);
+      out.Append(decoded->badEntries == 1 ? " entry" : " entries");
+      out.Append(" with bytes not valid in ");
+      out.Append(codePage);
+    }
+    if (decoded->detected) {
+      out.Append(" (code page ");
+      out.Append(codePage);
+      out.Append(", detected)");
+    }
   }
-  if (i + length > text.size()) return 0;
-  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-  for (size_t k = 2; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  }
-  return length;
+  out.Append('\n');
 }
 
 bool IsValidUtf8(Pieces pieces) {
-  for (std::string_view piece : pieces) {
-    for (size_t i = 0; i < piece.size();) {
-      size_t length = Utf8SequenceAt(piece, i);
-      if (length == 0) return false;
-      i += length;
-    }
-  }
-  return true;
+  return std::all_of(pieces.begin(), pieces.end(),
+                     [](std::string_view piece) { return zelbrin::IsValidUtf8(piece); });
 }
 
 void AppendJsonString(OutputBuffer& out, Pieces pieces) {
@@ -190,43 +173,69 @@ void AppendJsonHex(OutputBuffer& out, Pieces pieces) {
   out.Append('"');
 }
 
-// "name": "text" and, for text that is not valid UTF-8, "name_hex": "bytes".
-void AppendJsonText(OutputBuffer& out, std::string_view name, Pieces pieces) {
+// "name": "text" and, for text whose bytes were not valid (not UTF-8, or
+// not valid in the table's code page), "name_hex": the bytes of `raw`.
+void AppendJsonText(OutputBuffer& out, std::string_view name, Pieces shown, Pieces raw, bool bad) {
   out.Append(",\"");
   out.Append(name);
   out.Append("\":");
-  AppendJsonString(out, pieces);
-  if (!IsValidUtf8(pieces)) {
+  AppendJsonString(out, shown);
+  if (bad) {
     out.Append(",\"");
     out.Append(name);
     out.Append("_hex\":");
-    AppendJsonHex(out, pieces);
+    AppendJsonHex(out, raw);
   }
+}
+
+// The same for a text kept as it was read: it is both shown and raw.
+void AppendJsonText(OutputBuffer& out, std::string_view name, Pieces pieces) {
+  AppendJsonText(out, name, pieces, pieces, !IsValidUtf8(pieces));
 }
 
 void WriteJson(const SpriteSearch& search, bool missingOnly, OutputBuffer& out) {
   const ItemTable& table = search.Table();
+  const DecodedTexts* decoded = search.Decoded();
   out.Append("{\"entries\":");
   out.AppendNumber(search.size());
   out.Append(",\"found\":");
   out.AppendNumber(search.FoundCount());
   out.Append(",\"missing\":");
   out.AppendNumber(search.MissingCount());
+  if (decoded != nullptr) {
+    out.Append(",\"invalid_entries\":");
+    out.AppendNumber(decoded->badEntries);
+    out.Append(",\"code_page\":\"");
+    out.Append(CodePageName(decoded->codePage));
+    out.Append(decoded->detected ? R"(","code_page_detected":true)"
+                                 : R"(","code_page_detected":false)");
+  }
   out.Append(",\"rows\":[");
   bool first = true;
   for (size_t i = 0; i < search.size(); ++i) {
     bool found = search.Found(i);
     if (missingOnly && found) continue;
-    std::string_view name = table.SpriteNameList[i];
+    const std::string_view rawName = table.SpriteNameList[i];
+    const std::string_view rawId = table.IdList[i];
     out.Append(first ? "\n{\"number\":" : ",\n{\"number\":");
     first = false;
     out.AppendNumber(i);
-    const std::string_view id = table.IdList[i];
-    AppendJsonText(out, "id", {&id, 1});
-    AppendJsonText(out, "sprite", SpriteFilePieces(name));
+    if (decoded == nullptr) {
+      AppendJsonText(out, "id", {&rawId, 1});
+      AppendJsonText(out, "sprite", SpriteFilePieces(rawName));
+    } else {
+      const std::string_view id = decoded->ids[i];
+      AppendJsonText(out, "id", {&id, 1}, {&rawId, 1}, decoded->badId[i]);
+      AppendJsonText(out, "sprite", SpriteFilePieces(decoded->spriteNames[i]),
+                     SpriteFilePieces(rawName), decoded->badName[i]);
+    }
     out.Append(found ? R"(,"status":"found")" : R"(,"status":"missing")");
-    if (found) {
-      AppendJsonText(out, "path", SpritePathPieces(search.ItemsFolder(), name));
+    if (found && decoded == nullptr) {
+      AppendJsonText(out, "path", SpritePathPieces(search.ItemsFolder(), rawName));
+    } else if (found) {
+      AppendJsonText(out, "path", SpritePathPieces(decoded->itemsFolder, decoded->spriteNames[i]),
+                     SpritePathPieces(search.ItemsFolder(), rawName),
+                     decoded->badFolder || decoded->badName[i]);
     } else {
       out.Append(R"(,"path":"")");
     }

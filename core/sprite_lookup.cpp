@@ -182,11 +182,11 @@ std::optional<CodePage> DetectorGuess(const ItemTable& table,
   const std::string_view charset = uchardet_get_charset(detector);
   std::optional<CodePage> guess;
   static constexpr std::pair<std::string_view, CodePage> kCharsets[] = {
-      {"UTF-8", CodePage::kUtf8},        {"WINDOWS-1251", CodePage::kCp1251},
+      {"UTF-8", CodePage::kUtf8},          {"WINDOWS-1251", CodePage::kCp1251},
       {"WINDOWS-1252", CodePage::kCp1252}, {"ISO-8859-1", CodePage::kCp1252},
-      {"ISO-8859-15", CodePage::kCp1252}, {"SHIFT_JIS", CodePage::kCp932},
-      {"GB18030", CodePage::kCp936},     {"GB2312", CodePage::kCp936},
-      {"EUC-KR", CodePage::kCp949},      {"UHC", CodePage::kCp949},
+      {"ISO-8859-15", CodePage::kCp1252},  {"SHIFT_JIS", CodePage::kCp932},
+      {"GB18030", CodePage::kCp936},       {"GB2312", CodePage::kCp936},
+      {"EUC-KR", CodePage::kCp949},        {"UHC", CodePage::kCp949},
       {"BIG5", CodePage::kCp950},
   };
   for (const auto& [name, codePage] : kCharsets) {

@@ -125,8 +125,7 @@ class SpriteFolder {
 /// in the code page. CodePageChoice::Auto tries every code page and keeps
 /// the one under which the most entries find their bitmap (see
 /// ChooseCodePage).
-SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder,
-                           const CodePageChoice& choice = {});
+SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageChoice& choice = {});
 /// The same for the items folder `itemsFolder`, resolved here.
 SpriteSearch LookUpSprites(ItemTable table, PathText itemsFolder,
                            const CodePageChoice& choice = {});

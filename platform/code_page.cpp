@@ -17,10 +17,10 @@ struct NamedPage {
 
 // The names first, as CodePageName gives them; then the aliases.
 constexpr NamedPage kNames[] = {
-    {"utf-8", CodePage::kUtf8},      {"cp1251", CodePage::kCp1251}, {"cp1252", CodePage::kCp1252},
-    {"cp932", CodePage::kCp932},     {"cp936", CodePage::kCp936},   {"cp949", CodePage::kCp949},
-    {"cp950", CodePage::kCp950},     {"shift_jis", CodePage::kCp932}, {"gbk", CodePage::kCp936},
-    {"uhc", CodePage::kCp949},       {"big5", CodePage::kCp950},
+    {"utf-8", CodePage::kUtf8},  {"cp1251", CodePage::kCp1251},   {"cp1252", CodePage::kCp1252},
+    {"cp932", CodePage::kCp932}, {"cp936", CodePage::kCp936},     {"cp949", CodePage::kCp949},
+    {"cp950", CodePage::kCp950}, {"shift_jis", CodePage::kCp932}, {"gbk", CodePage::kCp936},
+    {"uhc", CodePage::kCp949},   {"big5", CodePage::kCp950},
 };
 
 // The C library's names of the Windows code pages.
@@ -162,7 +162,8 @@ void AppendUpperCase(std::string_view utf8, std::string& out) {
       continue;
     }
     char32_t c = lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    for (size_t k = 1; k < length; ++k)
+      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
     AppendUtf8(UpperCase(c), out);
     i += length;
   }

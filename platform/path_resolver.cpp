@@ -217,7 +217,7 @@ class PathResolver::UnicodeIndex {
  public:
   struct Slot {
     uint32_t hash;
-    uint32_t entry;  // the listing's slot; kFree marks a free slot
+    uint32_t entry;   // the listing's slot; kFree marks a free slot
     uint32_t offset;  // of the decoded name in `texts`; its upper-cased key follows it
     uint32_t length;
     uint32_t keyLength;
@@ -272,7 +272,8 @@ class PathResolver::UnicodeIndex {
       const Slot& slot = slots[at];
       if (slot.hash != hash || slot.keyLength != key.size()) continue;
       const std::string_view candidate = std::string_view(texts).substr(slot.offset, slot.length);
-      if (std::string_view(texts).substr(slot.offset + slot.length, slot.keyLength) != key) continue;
+      if (std::string_view(texts).substr(slot.offset + slot.length, slot.keyLength) != key)
+        continue;
       Listing::Slot* item = &listing.slots[slot.entry];
       if (candidate == text) {
         if (earlier(item, exact)) exact = item;
@@ -363,8 +364,7 @@ PathResolver::Directory* PathResolver::Child(Directory* parent, std::string_view
   return result;
 }
 
-std::optional<PathResolver::Match> PathResolver::Lookup(Directory* directory,
-                                                        std::string_view name,
+std::optional<PathResolver::Match> PathResolver::Lookup(Directory* directory, std::string_view name,
                                                         const NameMatching& matching) {
   if (matching.rule != NameMatching::Rule::kUnicodeCase) {
     return Lookup(directory, Query{name, FoldedHash(name), {}, matching});

@@ -164,5 +164,47 @@ TEST(PathResolver, ResolvePathTellsWhatIsThere) {
   EXPECT_EQ(ResolvePath(dir / "a\\b.txt\\").kind, EntryKind::kNone);
 }
 
+// Names compared as text: entries taken as UTF-8, or decoded from the
+// table's code page when they are not; exact first, then Unicode case.
+TEST(UnicodeMatchingTest, MatchesDecodedNamesExactlyThenIgnoringCase) {
+  TempDir dir;
+  dir.Write("d/Дракон.bmp", "title");
+  dir.Write("d/ДРАКОН.bmp", "upper");
+  dir.Write("d/\xe4\xf0\xe0\xea\xee\xed.bmp", "raw cp1251 lower");
+  dir.Write("d/\x81\x41.bmp", "raw cp949");
+  dir.Write("d/Sub/Äpfel.bmp", "sub");
+  const struct {
+    std::string text;
+    NameMatching matching;
+    std::string spelt;  // empty: no file
+  } cases[] = {
+      {"дракон.bmp", NameMatching::Unicode(CodePage::kCp1251), "\xe4\xf0\xe0\xea\xee\xed.bmp"},
+      // Not UTF-8 and not decoded: the raw name takes no part; of the two
+      // case variants, the first in byte order.
+      {"дракон.bmp", NameMatching::Unicode(CodePage::kUtf8), "ДРАКОН.bmp"},
+      {"Дракон.bmp", NameMatching::Unicode(CodePage::kCp1251), "Дракон.bmp"},
+      {"SUB\\äPFEL.bmp", NameMatching::Unicode(CodePage::kUtf8), "Sub/Äpfel.bmp"},
+      // Bytes that fold alike in ASCII, characters that differ.
+      {"갵.bmp", NameMatching::Unicode(CodePage::kCp949), ""},
+      {"갂.bmp", NameMatching::Unicode(CodePage::kCp949), "\x81\x41.bmp"},
+      {"\x81\x61.bmp", NameMatching(), "\x81\x41.bmp"},
+      {"\x81\x61.bmp", NameMatching::ExactBytes(), ""},
+      {"\x81\x41.bmp", NameMatching::ExactBytes(), "\x81\x41.bmp"},
+  };
+  for (const auto strategy :
+       {PathResolver::Strategy::kStatFirst, PathResolver::Strategy::kListDirectory}) {
+    PathResolver resolver(strategy);
+    PathResolver::Directory* folder = resolver.DirectoryAt(NativePath(dir / "d"));
+    for (const auto& c : cases) {
+      std::string spelt;
+      EXPECT_EQ(resolver.IsFile(folder, c.text, c.matching, &spelt), !c.spelt.empty()) << c.text;
+      EXPECT_EQ(spelt, c.spelt) << c.text;
+      PathResolver::PreparedName name;
+      PathResolver::Prepare(c.text, c.matching, name);
+      EXPECT_EQ(resolver.IsFile(folder, name), !c.spelt.empty()) << c.text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zelbrin

@@ -1,0 +1,89 @@
+#include "platform/code_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zelbrin {
+namespace {
+
+struct DecodeCase {
+  CodePage codePage;
+  std::string bytes;
+  std::string utf8;  // U+FFFD for each sequence that is not valid
+  bool valid;
+};
+
+// Bytes written by Python's codecs for the same texts.
+class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeTest, GivesTheUtf8OfTheText) {
+  const DecodeCase& c = GetParam();
+  TextDecoder decoder(c.codePage);
+  std::string out = "<";
+  EXPECT_EQ(decoder.Decode(c.bytes, out), c.valid);
+  EXPECT_EQ(out, "<" + c.utf8);
+  EXPECT_EQ(decoder.IsValid(c.bytes), c.valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CodePages, DecodeTest,
+    ::testing::Values(
+        DecodeCase{CodePage::kCp1251, "\xc4\xf0\xe0\xea\xee\xed", "Дракон", true},
+        DecodeCase{CodePage::kCp1251, "a\x98z", "a\xEF\xBF\xBDz", false},  // 0x98 is unassigned
+        DecodeCase{CodePage::kCp1252, "\xc4pfel \x80", "Äpfel €", true},
+        DecodeCase{CodePage::kCp1252, "\x81", "\xEF\xBF\xBD", false},
+        // A trail byte of 0x5C is part of the character, not a '\'.
+        DecodeCase{CodePage::kCp932, "\x83\x5c\x95\x5c\\x", "ソ表\\x", true},
+        // A lead byte whose pair is not valid stands alone; the next byte
+        // starts again.
+        DecodeCase{CodePage::kCp932,
+                   "a\x81\x7f"
+                   "b\x81",
+                   "a\xEF\xBF\xBD\x7f"
+                   "b\xEF\xBF\xBD",
+                   false},
+        // Trail bytes that are ASCII letters belong to their character.
+        DecodeCase{CodePage::kCp949, "\xb0\xa1\x81\x41\x81\x61", "가갂갵", true},
+        DecodeCase{CodePage::kCp936, "\xc4\xe3\xba\xc3", "你好", true},
+        DecodeCase{CodePage::kCp950, "\xa7\x41\xa6\x6e", "你好", true},
+        DecodeCase{CodePage::kUtf8, "d\xc3\xa9j\xc3", "déj\xEF\xBF\xBD", false},
+        DecodeCase{CodePage::kUtf8, "\xed\xa0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
+                   false}));  // a surrogate is not UTF-8
+
+TEST(CodePageNames, NamesAndAliasesIgnoreCase) {
+  const struct {
+    std::string_view name;
+    std::optional<CodePage> codePage;
+  } cases[] = {
+      {"cp1251", CodePage::kCp1251},   {"CP1252", CodePage::kCp1252},
+      {"Shift_JIS", CodePage::kCp932}, {"gbk", CodePage::kCp936},
+      {"UHC", CodePage::kCp949},       {"big5", CodePage::kCp950},
+      {"utf-8", CodePage::kUtf8},      {"utf8", std::nullopt},
+      {"cp1250", std::nullopt},        {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CodePageNamed(c.name), c.codePage) << c.name;
+  for (const CodePage codePage : kCodePages)
+    EXPECT_EQ(CodePageNamed(CodePageName(codePage)), codePage);
+}
+
+TEST(UpperCaseTest, MapsOneCodePointToOneAsWindowsDoes) {
+  const struct {
+    std::string text, upper;
+  } cases[] = {
+      {"äpfel", "ÄPFEL"},
+      {"дракон", "ДРАКОН"},
+      {"σοφία ς", "ΣΟΦΊΑ Σ"},            // final sigma too
+      {"straße", "STRAßE"},              // no one-to-many mapping
+      {"\xe2\x84\xaa", "\xe2\x84\xaa"},  // KELVIN SIGN is its own upper case
+      {"ｱ가你", "ｱ가你"},                // no case
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    AppendUpperCase(c.text, out);
+    EXPECT_EQ(out, c.upper) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace zelbrin
