@@ -3,8 +3,12 @@
 #
 #   bench/run.sh                                  # builds build-bench/, both sizes
 #   SIZES=small bench/run.sh                      # the small size only
+#   SIZES="large cp949" bench/run.sh              # large, and its table in cp949
 #   ZELBRIN_CHECK=/path/to/zelbrin-check bench/run.sh   # a binary built elsewhere
 #
+# SIZES: small, large, and cp949 (the large sizes, a cp949 table of Hangul and
+# ASCII names, timed with --code-page cp949 and with --code-page auto as the
+# runs "cp949" and "cp949-auto").
 # Knobs (environment): SIZES ("small large"), BENCH_DIR (/tmp/zelbrin-bench-ours),
 # SEED (1), WARMUP (3), RUNS_SMALL (30), RUNS_LARGE (10), RSS_RUNS (3), PYTHON (python3).
 # Results: $BENCH_DIR/results/ (hyperfine JSON and markdown, peak RSS, summary.md).
@@ -24,14 +28,19 @@ RES=$BENCH_DIR/results
 log() { printf '\n[%s] %s\n' "$(date +%H:%M:%S)" "$*"; }
 die() { echo "run.sh: $*" >&2; exit 2; }
 
-size_params() {  # size -> "entries bitmaps runs"
+size_params() {  # size -> "entries bitmaps runs code-page" (code page "-": none)
   case $1 in
-    small) echo "100000 10000 $RUNS_SMALL" ;;
-    large) echo "1000000 100000 $RUNS_LARGE" ;;
-    *) die "unknown size '$1' in SIZES (small, large)" ;;
+    small) echo "100000 10000 $RUNS_SMALL -" ;;
+    large) echo "1000000 100000 $RUNS_LARGE -" ;;
+    cp949) echo "1000000 100000 $RUNS_LARGE cp949" ;;
+    *) die "unknown size '$1' in SIZES (small, large, cp949)" ;;
   esac
 }
-for size in $SIZES; do size_params "$size" >/dev/null; done
+needs_code_page=
+for size in $SIZES; do
+  read -r _ _ _ code_page < <(size_params "$size")
+  [ "$code_page" = - ] || needs_code_page=$size
+done
 
 # ------------------------------------------------------------------ tools
 as_root() {
@@ -61,66 +70,106 @@ if [ -z "${ZELBRIN_CHECK:-}" ]; then
 fi
 [ -x "$ZELBRIN_CHECK" ] || die "ZELBRIN_CHECK=$ZELBRIN_CHECK is not an executable file"
 "$ZELBRIN_CHECK" --version || true
+no_code_page=
+if [ -n "$needs_code_page" ]; then
+  case $("$ZELBRIN_CHECK" --help 2>&1 || true) in
+    *--code-page*) ;;
+    *) no_code_page="$ZELBRIN_CHECK has no --code-page option (its --help names none): \
+the $needs_code_page workload is checked without it only, and not timed"
+       echo "run.sh: $no_code_page" >&2 ;;
+  esac
+fi
 
 mkdir -p "$RES"
 rm -f "$RES"/hyperfine-* "$RES"/rss-* "$RES"/manifest-* "$RES/summary.md"
 status=0
+timed=()  # the runs timed, in order: a size, or a code page workload and its code page
+
+check_csv() {  # run how report-option command...: compares the command's CSV with the manifest
+  local run=$1 how=$2 option=$3 rc=0
+  shift 3
+  log "[$run] checking the CSV of zelbrin-check$how against the manifest"
+  "$@" >"$RES/check-$run.csv" || rc=$?
+  "$PY" "$HERE/report.py" check "$dir/manifest.json" "$RES/check-$run.csv" "$rc" ${option:+"$option"} ||
+    status=1
+  rm -f "$RES/check-$run.csv"
+}
+
+measure() {  # run runs option...: checks, times and takes the peak memory of one command line
+  local run=$1 runs=$2 i
+  shift 2
+  local cmd=("$ZELBRIN_CHECK" "$@" --items "$items" --table "$table" --format csv)
+  cp "$dir/manifest.json" "$RES/manifest-$run.json"
+  check_csv "$run" "${*:+ }$*" "" "${cmd[@]}"
+
+  log "[$run] hyperfine: $WARMUP warm-up runs, $runs runs, standard output to /dev/null"
+  # -i: exit status 1 (something missing) is the expected outcome here
+  hyperfine -N -i --warmup "$WARMUP" --runs "$runs" --output=null --style basic \
+    --export-json "$RES/hyperfine-$run.json" --export-markdown "$RES/hyperfine-$run.md" \
+    -n "zelbrin-check $run" "$(printf '%q ' "${cmd[@]}")"
+  timed+=("$run")
+
+  if [ "$run" != small ]; then
+    log "[$run] peak memory: /usr/bin/time -v, $RSS_RUNS runs"
+    : >"$RES/rss-$run.txt"
+    for ((i = 0; i < RSS_RUNS; i++)); do
+      /usr/bin/time -v -o "$RES/time-v.txt" "${cmd[@]}" >/dev/null || true
+      awk -F': ' '/Maximum resident set size/ {print $2}' "$RES/time-v.txt" >>"$RES/rss-$run.txt"
+    done
+    rm -f "$RES/time-v.txt"
+  fi
+}
 
 for size in $SIZES; do
-  read -r entries bitmaps runs < <(size_params "$size")
+  read -r entries bitmaps runs code_page < <(size_params "$size")
   dir=$BENCH_DIR/$size
   table=$dir/table.txt items=$dir/items
+  gen_options=()
+  [ "$code_page" = - ] || gen_options=(--code-page "$code_page")
 
   # ---------------------------------------------------------------- workload
-  # kept when it was made with the same sizes, seed and generator
-  if [ -f "$dir/manifest.json" ] && "$PY" - "$dir/manifest.json" "$entries" "$bitmaps" "$SEED" "$HERE/gen.py" <<'EOF'
+  # kept when it was made with the same sizes, code page, seed and generator
+  if [ -f "$dir/manifest.json" ] && "$PY" - "$dir/manifest.json" "$entries" "$bitmaps" "$code_page" "$SEED" "$HERE/gen.py" <<'EOF'
 import hashlib, json, pathlib, sys
 m = json.loads(pathlib.Path(sys.argv[1]).read_text())
-sha1 = hashlib.sha1(pathlib.Path(sys.argv[5]).read_bytes()).hexdigest()
-sys.exit((m["entries"], m["bmp_files"], m["seed"], m["gen_sha1"]) !=
-         (int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), sha1))
+sha1 = hashlib.sha1(pathlib.Path(sys.argv[6]).read_bytes()).hexdigest()
+sys.exit((m["entries"], m["bmp_files"], m.get("code_page", "-"), m["seed"], m["gen_sha1"]) !=
+         (int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], int(sys.argv[5]), sha1))
 EOF
   then
     log "[$size] workload present: $dir"
   else
-    log "[$size] generating $entries entries and $bitmaps bitmaps in $dir"
-    "$PY" "$HERE/gen.py" "$dir" -n "$entries" -m "$bitmaps" --seed "$SEED" >/dev/null
+    log "[$size] generating $entries entries and $bitmaps bitmaps in $dir${gen_options[*]:+ (${gen_options[*]})}"
+    "$PY" "$HERE/gen.py" "$dir" -n "$entries" -m "$bitmaps" --seed "$SEED" \
+      ${gen_options[@]+"${gen_options[@]}"} >/dev/null
   fi
-  cp "$dir/manifest.json" "$RES/manifest-$size.json"
-
-  # ---------------------------------------------------------------- check
-  log "[$size] checking the CSV of zelbrin-check against the manifest"
   cat "$table" >/dev/null
   ls -f "$items" >/dev/null
-  rc=0
-  "$ZELBRIN_CHECK" --items "$items" --table "$table" --format csv >"$RES/check-$size.csv" || rc=$?
-  "$PY" "$HERE/report.py" check "$dir/manifest.json" "$RES/check-$size.csv" "$rc" || status=1
-  rm -f "$RES/check-$size.csv"
 
-  # ---------------------------------------------------------------- time
-  log "[$size] hyperfine: $WARMUP warm-up runs, $runs runs, standard output to /dev/null"
-  cmd="$(printf '%q ' "$ZELBRIN_CHECK" --items "$items" --table "$table" --format csv)"
-  # -i: exit status 1 (something missing) is the expected outcome here
-  hyperfine -N -i --warmup "$WARMUP" --runs "$runs" --output=null --style basic \
-    --export-json "$RES/hyperfine-$size.json" --export-markdown "$RES/hyperfine-$size.md" \
-    -n "zelbrin-check $size" "$cmd"
-
-  # ---------------------------------------------------------------- memory
-  if [ "$size" = large ]; then
-    log "[$size] peak memory: /usr/bin/time -v, $RSS_RUNS runs"
-    : >"$RES/rss-$size.txt"
-    for ((i = 0; i < RSS_RUNS; i++)); do
-      /usr/bin/time -v -o "$RES/time-v.txt" \
-        "$ZELBRIN_CHECK" --items "$items" --table "$table" --format csv >/dev/null || true
-      awk -F': ' '/Maximum resident set size/ {print $2}' "$RES/time-v.txt" >>"$RES/rss-$size.txt"
-    done
-    rm -f "$RES/time-v.txt"
+  if [ "$code_page" = - ]; then
+    measure "$size" "$runs"
+    continue
   fi
+  # ---------------------------------------------------------------- code page
+  # without the option the names are bytes: what the manifest's without_code_page says
+  check_csv "$size" " without --code-page" --without-code-page \
+    "$ZELBRIN_CHECK" --items "$items" --table "$table" --format csv
+  if [ -n "$no_code_page" ]; then
+    echo "run.sh: $no_code_page" >&2
+    status=1
+    continue
+  fi
+  measure "$size" "$runs" --code-page "$code_page"
+  measure "$size-auto" "$runs" --code-page auto
 done
 
 log "summary (hyperfine, standard output to /dev/null; peak RSS: the largest of $RSS_RUNS runs)"
-# shellcheck disable=SC2086  # SIZES is a list of words
-"$PY" "$HERE/report.py" summary "$RES" $SIZES
+if [ ${#timed[@]} -gt 0 ]; then
+  "$PY" "$HERE/report.py" summary "$RES" "${timed[@]}"
+else
+  echo "(nothing timed)"
+fi
+[ -z "$no_code_page" ] || echo "run.sh: $no_code_page" >&2
 echo "(results in $RES)"
 peers=$(cd "$ROOT/.." && pwd)/shared/bench/run.sh
 if [ -x "$peers" ]; then
