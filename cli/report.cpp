@@ -224,7 +224,7 @@ void WriteJson(const SpriteSearch& search, bool missingOnly, OutputBuffer& out) 
       AppendJsonText(out, "id", {&rawId, 1});
       AppendJsonText(out, "sprite", SpriteFilePieces(rawName));
     } else {
-      const std::string_view id = decoded->ids[i];
+      const std::string_view id = search.IdText(i);
       AppendJsonText(out, "id", {&id, 1}, {&rawId, 1}, decoded->badId[i]);
       AppendJsonText(out, "sprite", SpriteFilePieces(decoded->spriteNames[i]),
                      SpriteFilePieces(rawName), decoded->badName[i]);

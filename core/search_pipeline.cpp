@@ -26,9 +26,9 @@ SpriteSearch RunSearch(const SearchPlan& plan, const std::function<void()>& tabl
                        const CodePageChoice& choice) {
   // Listing a big items folder is mostly the kernel's work: let it run on
   // the second core while this one reads the table.
-  std::future<SpriteFolder> folder = std::async(std::launch::async, [&plan] {
+  std::future<SpriteFolder> folder = std::async(std::launch::async, [&plan, &choice] {
     SpriteFolder listed(plan.itemsFolderText, plan.itemsFolder);
-    listed.List();
+    listed.List(choice);
     return listed;
   });
   ItemTable table;

@@ -11,6 +11,16 @@
 #include "platform/path_resolver.h"
 
 namespace zelbrin {
+namespace {
+
+// The sprite file that entry i was looked up as: its decoded name, or its
+// bytes when they were not valid, and ".bmp".
+std::array<std::string_view, 2> LookedUpAs(const DecodedTexts& decoded, const ItemTable& table,
+                                           size_t i) {
+  return SpriteFilePieces(decoded.badName[i] ? table.SpriteNameList[i] : decoded.spriteNames[i]);
+}
+
+}  // namespace
 
 SpriteSearch::SpriteSearch(ItemTable table, std::string itemsFolder, std::vector<bool> found,
                            std::shared_ptr<const DecodedTexts> decoded)
@@ -21,7 +31,7 @@ SpriteSearch::SpriteSearch(ItemTable table, std::string itemsFolder, std::vector
       decoded_(std::move(decoded)) {}
 
 std::string_view SpriteSearch::IdText(size_t i) const {
-  return decoded_ ? decoded_->ids[i] : table_.IdList[i];
+  return decoded_ && decoded_->idsDecoded ? decoded_->ids[i] : table_.IdList[i];
 }
 
 std::string_view SpriteSearch::SpriteNameText(size_t i) const {
@@ -46,7 +56,13 @@ std::optional<NativePath> SpriteSearch::SpriteFile(size_t i) const {
   if (!decoded_ || !found_[i] || !decoded_->folder) return std::nullopt;
   std::string native = decoded_->folder->Native();
   if (native.empty() || native.back() != '/') native.push_back('/');
-  native.append(decoded_->spelt[i]);
+  const auto& entries = decoded_->speltEntries;
+  const auto at = std::lower_bound(entries.begin(), entries.end(), i);
+  if (at != entries.end() && *at == i) {
+    native.append(decoded_->spelt[static_cast<size_t>(at - entries.begin())]);
+  } else {
+    for (const std::string_view piece : LookedUpAs(*decoded_, table_, i)) native.append(piece);
+  }
   return NativePath(std::move(native), SpritePath(i));
 }
 
@@ -63,12 +79,21 @@ SpriteFolder::SpriteFolder(std::string itemsFolderText, std::optional<NativePath
   if (folder) directory_ = resolver_->DirectoryAt(*folder);
 }
 
-void SpriteFolder::List() {
+void SpriteFolder::List(const CodePageChoice& choice) {
   if (directory_ == nullptr) return;
   // A folder that is there but cannot be read would make every sprite
   // missing: a wrong answer, where the right one is that the search cannot run.
   if (const int error = resolver_->List(directory_)) {
     throw IoError("cannot list", NativePath(PathResolver::NativeOf(directory_), text_), error);
+  }
+  switch (choice.kind) {
+    case CodePageChoice::Kind::kBytes: break;
+    case CodePageChoice::Kind::kFixed:
+      resolver_->PrepareUnicode(directory_, choice.codePage);
+      break;
+    case CodePageChoice::Kind::kAuto:
+      for (const CodePage codePage : kCodePages) resolver_->PrepareUnicode(directory_, codePage);
+      break;
   }
 }
 
@@ -93,10 +118,11 @@ namespace {
 // ahead overlaps those waits.
 constexpr size_t kAhead = 16, kHalf = kAhead / 2;
 
-// Looks up `count` sprite files below `directory`: `fill(k, file)` sets
-// `file` to the k-th one's text and returns how to match it; `done(k,
-// found, spelt)` takes the answer (`spelt` when `spell` is set) and
-// returns false to stop.
+// Looks up `count` sprite files below `directory`: `fill(k, file, key)`
+// sets `file` to the k-th one's text, and may set `key` (empty when called)
+// to its upper-cased text, and returns how to match it; `done(k, found,
+// spelt)` takes the answer (`spelt` when `spell` is set) and returns false
+// to stop.
 template <typename Fill, typename Done>
 void LookUpEach(PathResolver& resolver, PathResolver::Directory* directory, size_t count,
                 bool spell, Fill fill, Done done) {
@@ -106,8 +132,10 @@ void LookUpEach(PathResolver& resolver, PathResolver::Directory* directory, size
   auto stage = [&](size_t k) {
     if (k < count) {
       std::string& file = files[k % kAhead];
-      const NameMatching matching = fill(k, file);
-      PathResolver::Prepare(file, matching, names[k % kAhead]);
+      PathResolver::PreparedName& name = names[k % kAhead];
+      name.key.clear();
+      const NameMatching matching = fill(k, file, name.key);
+      PathResolver::Prepare(file, matching, name, !name.key.empty());
       resolver.Prefetch(directory, names[k % kAhead], 0);
     }
     if (k >= kHalf && k - kHalf < count)
@@ -136,7 +164,8 @@ bool DecodeInto(TextDecoder& decoder, std::string_view raw, std::string& out) {
   return decoder.Decode(raw, out);
 }
 
-// The table's texts decoded from `codePage`.
+// The table's Ids and the folder's text decoded from `codePage`; the
+// sprite names are left to DecodeName, one by one in table order.
 std::shared_ptr<DecodedTexts> DecodeTable(const ItemTable& table, CodePage codePage,
                                           std::string_view folderText) {
   auto decoded = std::make_shared<DecodedTexts>();
@@ -145,17 +174,23 @@ std::shared_ptr<DecodedTexts> DecodeTable(const ItemTable& table, CodePage codeP
   const size_t count = table.SpriteNameList.size();
   decoded->badId.assign(count, false);
   decoded->badName.assign(count, false);
-  std::string text;
+  // Ids are mostly numbers: a list of ASCII ids is not copied.
+  bool asciiIds = true;
+  size_t idBytes = 0, nameBytes = 0;
   for (size_t i = 0; i < count; ++i) {
+    asciiIds = asciiIds && IsAscii(table.IdList[i]);
+    idBytes += table.IdList[i].size();
+    nameBytes += table.SpriteNameList[i].size();
+  }
+  decoded->idsDecoded = !asciiIds;
+  // A byte takes at most three in UTF-8 (U+FFFD for a bad one).
+  if (!asciiIds) decoded->ids.reserve(count, idBytes * 3);
+  decoded->spriteNames.reserve(count, nameBytes * 3);
+  std::string text;
+  for (size_t i = 0; !asciiIds && i < count; ++i) {
     text.clear();
-    const bool goodId = DecodeInto(decoder, table.IdList[i], text);
+    decoded->badId[i] = !DecodeInto(decoder, table.IdList[i], text);
     decoded->ids.push_back(text);
-    text.clear();
-    const bool goodName = DecodeInto(decoder, table.SpriteNameList[i], text);
-    decoded->spriteNames.push_back(text);
-    decoded->badId[i] = !goodId;
-    decoded->badName[i] = !goodName;
-    if (!goodId || !goodName) ++decoded->badEntries;
   }
   // The folder's text names a folder of this system: UTF-8 when it is.
   if (IsValidUtf8(folderText)) {
@@ -164,6 +199,31 @@ std::shared_ptr<DecodedTexts> DecodeTable(const ItemTable& table, CodePage codeP
     decoded->badFolder = !decoder.Decode(folderText, decoded->itemsFolder);
   }
   return decoded;
+}
+
+// Decodes the SpriteName of entry i, the next one, into `decoded` and sets
+// `out` to the text to look up: the decoded name, or the bytes of one that
+// is not valid. Returns whether it was valid.
+bool DecodeName(TextDecoder& decoder, const ItemTable& table, size_t i, DecodedTexts& decoded,
+                std::string& out, std::string* upper = nullptr) {
+  const std::string_view raw = table.SpriteNameList[i];
+  out.clear();
+  const bool valid = decoder.Decode(raw, out, upper);
+  decoded.spriteNames.push_back(out);
+  decoded.badName[i] = !valid;
+  if (!valid || decoded.badId[i]) ++decoded.badEntries;
+  if (!valid) {
+    out.assign(raw);
+    if (upper != nullptr) upper->clear();
+  }
+  return valid;
+}
+
+bool SpeltAsLookedUp(std::string_view spelling, const DecodedTexts& decoded, const ItemTable& table,
+                     size_t i) {
+  const auto [name, extension] = LookedUpAs(decoded, table, i);
+  return spelling.size() == name.size() + extension.size() && spelling.starts_with(name) &&
+         spelling.ends_with(extension);
 }
 
 // The code page that uchardet names for the non-ASCII texts of `entries`,
@@ -231,12 +291,17 @@ CodePage ChooseCodePage(const ItemTable& table, PathResolver& resolver,
     bool complete = true;
     LookUpEach(
         resolver, directory, deciding, false,
-        [&](size_t k, std::string& file) {
+        [&](size_t k, std::string& file, std::string& key) {
           const std::string_view raw = table.SpriteNameList[nonAsciiNames[k]];
           file.clear();
-          const bool valid = decoder.Decode(raw, file);
-          if (!valid) file.assign(raw);
+          const bool valid = decoder.Decode(raw, file, &key);
           file.append(kSpriteExtension);
+          if (valid) {
+            key.append(".BMP");
+          } else {
+            file.assign(raw).append(kSpriteExtension);
+            key.clear();
+          }
           return MatchingFor(valid, codePage);
         },
         [&](size_t k, bool isFile, const std::string&) {
@@ -270,7 +335,7 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
     if (directory != nullptr) {
       LookUpEach(
           resolver, directory, count, false,
-          [&](size_t k, std::string& file) {
+          [&](size_t k, std::string& file, std::string&) {
             AssignSpriteFileName(file, table.SpriteNameList[k]);
             return NameMatching();
           },
@@ -286,23 +351,29 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
   const CodePage codePage = detect ? ChooseCodePage(table, resolver, directory) : choice.codePage;
   std::shared_ptr<DecodedTexts> decoded = DecodeTable(table, codePage, folder.text_);
   decoded->detected = detect;
-  if (directory != nullptr) {
+  TextDecoder decoder(codePage);
+  if (directory == nullptr) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) DecodeName(decoder, table, i, *decoded, text);
+  } else {
     decoded->folder = NativePath(PathResolver::NativeOf(directory), folder.text_);
+    // Each name is decoded where it is looked up, as the lookups ask for them.
     LookUpEach(
         resolver, directory, count, true,
-        [&](size_t k, std::string& file) {
-          const bool valid = !decoded->badName[k];
-          file.assign(valid ? decoded->spriteNames[k] : table.SpriteNameList[k]);
+        [&](size_t k, std::string& file, std::string& key) {
+          const bool valid = DecodeName(decoder, table, k, *decoded, file, &key);
           file.append(kSpriteExtension);
+          if (valid) key.append(".BMP");
           return MatchingFor(valid, codePage);
         },
         [&](size_t k, bool isFile, const std::string& spelling) {
           found[k] = isFile;
-          decoded->spelt.push_back(isFile ? std::string_view(spelling) : std::string_view());
+          if (isFile && !SpeltAsLookedUp(spelling, *decoded, table, k)) {
+            decoded->speltEntries.push_back(static_cast<uint32_t>(k));
+            decoded->spelt.push_back(spelling);
+          }
           return true;
         });
-  } else {
-    for (size_t i = 0; i < count; ++i) decoded->spelt.push_back({});
   }
   return SpriteSearch(std::move(table), std::move(folder.text_), std::move(found),
                       std::move(decoded));

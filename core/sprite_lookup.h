@@ -27,15 +27,21 @@ struct SpriteRow {
 /// as the folders spell it.
 struct DecodedTexts {
   CodePage codePage = CodePage::kUtf8;
-  bool detected = false;  ///< chosen by the search itself (CodePageChoice::Auto)
-  TextList ids;           ///< UTF-8, U+FFFD for each sequence not valid in the code page
+  bool detected = false;    ///< chosen by the search itself (CodePageChoice::Auto)
+  bool idsDecoded = false;  ///< false when every Id is ASCII: `ids` is empty, the table's serve
+  TextList ids;             ///< UTF-8, U+FFFD for each sequence not valid in the code page
   TextList spriteNames;
   std::vector<bool> badId;    ///< the entry's Id held bytes not valid in the code page
   std::vector<bool> badName;  ///< its SpriteName did: it was looked up by its bytes only
   size_t badEntries = 0;      ///< entries with either
   std::string itemsFolder;    ///< the folder text, UTF-8 if it is, else decoded
   bool badFolder = false;
-  TextList spelt;  ///< below the items folder, '/' between components; empty when missing
+  /// The found bitmaps that the folders spell otherwise than they were looked
+  /// up as (the decoded name, or the bytes of a bad one, and ".bmp"): their
+  /// entries in ascending order, and their paths below the items folder,
+  /// '/' between components. Most files are spelt as looked up.
+  std::vector<uint32_t> speltEntries;
+  TextList spelt;
   std::optional<NativePath> folder;  ///< the items folder, when there is one
 };
 
@@ -104,9 +110,11 @@ class SpriteFolder {
   SpriteFolder& operator=(SpriteFolder&&) noexcept;
 
   /// Reads the folder's listing now rather than at the first lookup; once
-  /// read, it is not read again. Throws IoError("cannot list", folder, ...)
-  /// when the folder cannot be listed or read (no read right, gone).
-  void List();
+  /// read, it is not read again. With a code page, also indexes the names
+  /// as that code page's lookups read them. Throws IoError("cannot list",
+  /// folder, ...) when the folder cannot be listed or read (no read right,
+  /// gone).
+  void List(const CodePageChoice& choice = {});
 
  private:
   friend SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder,

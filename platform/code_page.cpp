@@ -141,12 +141,37 @@ void AppendUtf8(char32_t c, std::string& out) {
   }
 }
 
+// The C library's upper case of every code point of the Basic Multilingual
+// Plane, asked once: names are upper-cased for every lookup.
+class BmpUpperCase {
+ public:
+  BmpUpperCase() : upper_(std::make_unique<char16_t[]>(0x10000)) {
+    const locale_t locale = UnicodeLocale();
+    for (char32_t c = 0; c < 0x10000; ++c) {
+      const auto upper = static_cast<char32_t>(::towupper_l(static_cast<wint_t>(c), locale));
+      upper_[c] = upper < 0x10000 ? static_cast<char16_t>(upper) : static_cast<char16_t>(c);
+    }
+  }
+  char32_t operator()(char32_t c) const { return upper_[c]; }
+
+ private:
+  std::unique_ptr<char16_t[]> upper_;
+};
+
+const BmpUpperCase& Bmp() {
+  static const BmpUpperCase bmp;
+  return bmp;
+}
+
 char32_t UpperCase(char32_t c) {
   if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 32 : c;
+  if (c < 0x10000) return Bmp()(c);
   return static_cast<char32_t>(::towupper_l(static_cast<wint_t>(c), UnicodeLocale()));
 }
 
 void AppendUpperCase(std::string_view utf8, std::string& out) {
+  const BmpUpperCase& bmp = Bmp();
+  out.reserve(out.size() + utf8.size() + 4);
   for (size_t i = 0; i < utf8.size();) {
     const auto lead = static_cast<unsigned char>(utf8[i]);
     if (lead < 0x80) {
@@ -162,9 +187,15 @@ void AppendUpperCase(std::string_view utf8, std::string& out) {
       continue;
     }
     char32_t c = lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k)
+    for (size_t k = 1; k < length; ++k) {
       c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    AppendUtf8(UpperCase(c), out);
+    }
+    const char32_t upper = c < 0x10000 ? bmp(c) : UpperCase(c);
+    if (upper == c) {
+      out.append(utf8.substr(i, length));  // most letters of most scripts have no case
+    } else {
+      AppendUtf8(upper, out);
+    }
     i += length;
   }
 }
@@ -240,9 +271,10 @@ TextDecoder::TextDecoder(CodePage codePage) : codePage_(codePage) {
 
 TextDecoder::~TextDecoder() = default;
 
-bool TextDecoder::Decode(std::string_view bytes, std::string& out) {
+bool TextDecoder::Decode(std::string_view bytes, std::string& out, std::string* upper) {
   bool valid = true;
   if (!tables_) {
+    const size_t start = out.size();
     for (size_t i = 0; i < bytes.size();) {
       const size_t length = Utf8SequenceAt(bytes, i);
       if (length == 0) {
@@ -254,8 +286,10 @@ bool TextDecoder::Decode(std::string_view bytes, std::string& out) {
         i += length;
       }
     }
+    if (upper != nullptr) AppendUpperCase(std::string_view(out).substr(start), *upper);
     return valid;
   }
+  const BmpUpperCase& bmp = Bmp();
   for (size_t i = 0; i < bytes.size(); ++i) {
     const auto b = static_cast<unsigned char>(bytes[i]);
     char32_t c = tables_->Single(b);
@@ -272,8 +306,10 @@ bool TextDecoder::Decode(std::string_view bytes, std::string& out) {
     }
     if (c < 0x80) {
       out.push_back(static_cast<char>(c));
+      if (upper != nullptr) upper->push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c));
     } else {
       AppendUtf8(c, out);
+      if (upper != nullptr) AppendUtf8(c < 0x10000 ? bmp(c) : UpperCase(c), *upper);
     }
   }
   return valid;

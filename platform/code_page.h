@@ -70,8 +70,9 @@ class TextDecoder {
 
   /// Appends the UTF-8 form of `bytes` to `out`, a U+FFFD in place of each
   /// sequence that is not valid in the code page; returns whether all of it
-  /// was valid.
-  bool Decode(std::string_view bytes, std::string& out);
+  /// was valid. With `upper`, appends to it what AppendUpperCase would give
+  /// for the text appended to `out`, in the same pass.
+  bool Decode(std::string_view bytes, std::string& out, std::string* upper = nullptr);
 
   /// Whether all of `bytes` is valid in the code page.
   bool IsValid(std::string_view bytes);

@@ -172,9 +172,18 @@ class PathResolver::Listing {
     return nullptr;
   }
 
-  // The index of the entries' decoded names under `codePage`, made at its
-  // first use.
-  UnicodeIndex& Unicode(CodePage codePage);
+  // The entry whose decoded name is `text` or, failing that, whose
+  // upper-cased name is `key` (hashed as `hash`), with names that are not
+  // UTF-8 decoded from `codePage`.
+  Slot* FindUnicode(std::string_view text, std::string_view key, uint32_t hash, CodePage codePage);
+
+  // Makes the indexes that FindUnicode under `codePage` reads.
+  void PrepareUnicode(CodePage codePage);
+
+  // The index of the names that are UTF-8, and the one of the others as
+  // decoded from a code page; each made at its first use.
+  UnicodeIndex& Utf8Index();
+  UnicodeIndex& LegacyIndex(CodePage codePage);
 
   // The entry named exactly `name` or, failing that, its first case variant
   // in byte order.
@@ -206,13 +215,17 @@ class PathResolver::Listing {
   std::string names;
   std::vector<Slot, LargeAllocator<Slot>> slots;
   size_t mask = 0;
-  std::array<std::unique_ptr<UnicodeIndex>, kCodePages.size()> unicode;
+  std::unique_ptr<UnicodeIndex> utf8Index;
+  std::array<std::unique_ptr<UnicodeIndex>, kCodePages.size()> legacyIndexes;
+  size_t legacyNames = 0;  // names that are not UTF-8, counted with utf8Index
 };
 
-// The entries of a listing by their names as text: each name taken as UTF-8
-// when it is valid UTF-8, else decoded from one code page; a name that is
-// neither is left out (it is found by its exact bytes only). Hashed by the
-// upper-cased text, so that the names equal ignoring case share a bucket run.
+// Entries of a listing by their names as text: those whose names are UTF-8
+// or, for a code page, those whose names are not but decode from it; a name
+// that is neither is left out (it is found by its exact bytes only). The
+// first index serves every code page; the second is empty unless a folder
+// holds raw legacy names. Hashed by the upper-cased text, so that the names
+// equal ignoring case share a bucket run.
 class PathResolver::UnicodeIndex {
  public:
   struct Slot {
@@ -224,7 +237,7 @@ class PathResolver::UnicodeIndex {
   };
   static constexpr uint32_t kFree = UINT32_MAX;
 
-  UnicodeIndex(const Listing& listing, CodePage codePage) {
+  UnicodeIndex(const Listing& listing, std::optional<CodePage> legacy) {
     std::optional<TextDecoder> decoder;
     std::vector<Slot> entries;
     std::string decoded;
@@ -233,11 +246,13 @@ class PathResolver::UnicodeIndex {
       if (item.length == 0) continue;
       const std::string_view raw = listing.Name(item);
       decoded.clear();
-      if (IsValidUtf8(raw)) {
+      const bool utf8 = IsValidUtf8(raw);
+      if (!utf8) ++otherNames;
+      if (utf8 != !legacy) continue;
+      if (utf8) {
         decoded = raw;
       } else {
-        if (codePage == CodePage::kUtf8) continue;
-        if (!decoder) decoder.emplace(codePage);
+        if (!decoder) decoder.emplace(*legacy);
         if (!decoder->Decode(raw, decoded)) continue;
       }
       const auto offset = static_cast<uint32_t>(texts.size());
@@ -257,31 +272,31 @@ class PathResolver::UnicodeIndex {
       while (slots[slot].entry != kFree) slot = (slot + 1) & mask;
       slots[slot] = entry;
     }
+    this->entries = entries.size();
   }
 
-  // The listing's entry whose decoded name is `text` or, failing that, whose
-  // upper-cased name is `key`; among several, the first by its bytes.
-  Listing::Slot* Find(Listing& listing, std::string_view text, std::string_view key,
-                      uint32_t hash) {
-    Listing::Slot* exact = nullptr;
-    Listing::Slot* variant = nullptr;
+  // Updates `exact` to the listing's entry whose decoded name is `text`
+  // and `variant` to the one whose upper-cased name is `key`, when one of
+  // them comes first by its bytes.
+  void Find(Listing& listing, std::string_view text, std::string_view key, uint32_t hash,
+            Listing::Slot*& exact, Listing::Slot*& variant) const {
+    if (entries == 0) return;
     auto earlier = [&listing](const Listing::Slot* a, const Listing::Slot* b) {
       return b == nullptr || listing.Name(*a) < listing.Name(*b);
     };
     for (size_t at = hash & mask; slots[at].entry != kFree; at = (at + 1) & mask) {
       const Slot& slot = slots[at];
       if (slot.hash != hash || slot.keyLength != key.size()) continue;
-      const std::string_view candidate = std::string_view(texts).substr(slot.offset, slot.length);
-      if (std::string_view(texts).substr(slot.offset + slot.length, slot.keyLength) != key)
-        continue;
+      // Equal texts have equal keys: the exact match costs one comparison.
+      const std::string_view all(texts);
       Listing::Slot* item = &listing.slots[slot.entry];
-      if (candidate == text) {
+      if (all.substr(slot.offset, slot.length) == text) {
         if (earlier(item, exact)) exact = item;
-      } else if (exact == nullptr && earlier(item, variant)) {
+      } else if (all.substr(slot.offset + slot.length, slot.keyLength) == key &&
+                 earlier(item, variant)) {
         variant = item;
       }
     }
-    return exact != nullptr ? exact : variant;
   }
 
   void Prefetch(uint32_t hash, bool slotArrived) const {
@@ -296,12 +311,39 @@ class PathResolver::UnicodeIndex {
   std::string texts;
   std::vector<Slot, LargeAllocator<Slot>> slots;
   size_t mask = 0;
+  size_t entries = 0;
+  size_t otherNames = 0;  // names of the listing that are not UTF-8
 };
 
-PathResolver::UnicodeIndex& PathResolver::Listing::Unicode(CodePage codePage) {
-  std::unique_ptr<UnicodeIndex>& index = unicode[static_cast<size_t>(codePage)];
+PathResolver::UnicodeIndex& PathResolver::Listing::Utf8Index() {
+  if (!utf8Index) {
+    utf8Index = std::make_unique<UnicodeIndex>(*this, std::nullopt);
+    legacyNames = utf8Index->otherNames;
+  }
+  return *utf8Index;
+}
+
+PathResolver::UnicodeIndex& PathResolver::Listing::LegacyIndex(CodePage codePage) {
+  std::unique_ptr<UnicodeIndex>& index = legacyIndexes[static_cast<size_t>(codePage)];
   if (!index) index = std::make_unique<UnicodeIndex>(*this, codePage);
   return *index;
+}
+
+void PathResolver::Listing::PrepareUnicode(CodePage codePage) {
+  Utf8Index();
+  if (legacyNames > 0 && codePage != CodePage::kUtf8) LegacyIndex(codePage);
+}
+
+PathResolver::Listing::Slot* PathResolver::Listing::FindUnicode(
+    std::string_view text, std::string_view key, uint32_t hash, CodePage codePage) {
+  PrepareUnicode(codePage);
+  Slot* exact = nullptr;
+  Slot* variant = nullptr;
+  utf8Index->Find(*this, text, key, hash, exact, variant);
+  if (legacyNames > 0 && codePage != CodePage::kUtf8) {
+    LegacyIndex(codePage).Find(*this, text, key, hash, exact, variant);
+  }
+  return exact != nullptr ? exact : variant;
 }
 
 // A folder as a path reached it: its native path and, once listed, its
@@ -402,8 +444,7 @@ std::optional<PathResolver::Match> PathResolver::Lookup(Directory* directory, co
     case NameMatching::Rule::kAsciiCase: item = listing->Find(name, query.hash); break;
     case NameMatching::Rule::kExactBytes: item = listing->FindExact(name, query.hash); break;
     case NameMatching::Rule::kUnicodeCase:
-      item = listing->Unicode(query.matching.entryCodePage)
-                 .Find(*listing, name, query.key, query.hash);
+      item = listing->FindUnicode(name, query.key, query.hash, query.matching.entryCodePage);
       break;
   }
   if (item == nullptr) return std::nullopt;
@@ -467,18 +508,18 @@ PathResolver::PreparedName PathResolver::Prepare(std::string_view relativeText) 
 }
 
 void PathResolver::Prepare(std::string_view relativeText, const NameMatching& matching,
-                           PreparedName& name) {
+                           PreparedName& name, bool keyGiven) {
   name.text = relativeText;
   name.matching = matching;
   name.single = false;
   name.hash = 0;
-  name.key.clear();
+  if (!keyGiven) name.key.clear();
   if (relativeText.empty() || relativeText == "." || relativeText == ".." ||
       byte_scan::HasAnyOf(relativeText, '\\', '/')) {
     return;
   }
   if (matching.rule == NameMatching::Rule::kUnicodeCase) {
-    AppendUpperCase(relativeText, name.key);
+    if (!keyGiven) AppendUpperCase(relativeText, name.key);
     name.hash = FoldedHash(name.key);
   } else {
     name.hash = FoldedHash(relativeText);
@@ -498,9 +539,14 @@ void PathResolver::Prefetch(Directory* base, const PreparedName& name, int stage
   if (!name.single || base->listing == nullptr) return;
   if (name.matching.rule != NameMatching::Rule::kUnicodeCase) {
     base->listing->Prefetch(name.hash, stage > 0);
-  } else if (const auto& index =
-                 base->listing->unicode[static_cast<size_t>(name.matching.entryCodePage)]) {
-    index->Prefetch(name.hash, stage > 0);
+  } else if (base->listing->utf8Index) {
+    base->listing->utf8Index->Prefetch(name.hash, stage > 0);
+  }
+}
+
+void PathResolver::PrepareUnicode(Directory* directory, CodePage codePage) {
+  if (List(directory) == 0 && directory->listing != nullptr) {
+    directory->listing->PrepareUnicode(codePage);
   }
 }
 

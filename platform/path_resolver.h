@@ -109,6 +109,11 @@ class PathResolver {
   /// looked into by exact name only.
   int List(Directory* directory);
 
+  /// Lists `directory` when it is not yet, and makes ready what lookups by
+  /// NameMatching::Unicode(codePage) read in it, now rather than at the
+  /// first such lookup.
+  void PrepareUnicode(Directory* directory, CodePage codePage);
+
   /// Whether a regular file exists at `relativeText` below `base`. When it
   /// does and `spelt` is given, sets it to the file's path below `base` as
   /// the folders spell it, components joined with '/'.
@@ -126,9 +131,10 @@ class PathResolver {
   };
   static PreparedName Prepare(std::string_view relativeText);
   /// Prepares `relativeText` for lookups under `matching` into `name`,
-  /// reusing its storage.
+  /// reusing its storage. With `keyGiven`, `name.key` holds the upper-cased
+  /// text already.
   static void Prepare(std::string_view relativeText, const NameMatching& matching,
-                      PreparedName& name);
+                      PreparedName& name, bool keyGiven = false);
 
   /// Whether a regular file exists at `name` below `base`; the same answer
   /// as IsFile(base, name.text, name.matching, spelt).
