@@ -1,12 +1,13 @@
 // Timings of the main window on the offscreen platform: one timer tick (the
-// column refit and the picture check of the rows on screen) and one full
-// repaint of the grid, at 100 and at 1,000,000 rows; and "SEARCH" to "ready"
-// over 1,000,000 entries beside `zelbrin-check --format csv` on the same
-// table and folder.
+// column refit and the picture check of the rows on screen, with the table
+// read as bytes and in a code page) and one full repaint of the grid, at 100
+// and at 1,000,000 rows; and "SEARCH" to "ready" over 1,000,000 entries
+// beside `zelbrin-check --format csv` on the same table and folder.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QRandomGenerator>
@@ -110,11 +111,13 @@ struct SearchedWindow {
   explicit SearchedWindow(int entries)
       : SearchedWindow(Workload::Get().ItemsFolder(), Workload::Get().Table(entries)) {}
 
-  SearchedWindow(const QString& items, const QString& table) {
+  SearchedWindow(const QString& items, const QString& table,
+                 const QString& codePage = QStringLiteral("bytes")) {
     window.resize(1280, 1024);
     window.show();
     window.EdtItemsDir->setText(items);
     window.EdtTableDir->setText(table);
+    window.CbCodePage->setCurrentText(codePage);
     window.BtnSearchClick();
     window.ZelbrinTimerTimer();
     QImage canvas(window.SGSprites->viewport()->size(), QImage::Format_RGB32);
@@ -122,8 +125,7 @@ struct SearchedWindow {
   }
 };
 
-void Tick(benchmark::State& state) {
-  SearchedWindow searched(int(state.range(0)));
+void Ticks(benchmark::State& state, SearchedWindow& searched) {
   const ThumbnailCache& thumbnails = searched.window.SGSprites->Thumbnails();
   const size_t decodedBefore = thumbnails.DecodeCount();
   for (auto _ : state) searched.window.ZelbrinTimerTimer();
@@ -131,7 +133,21 @@ void Tick(benchmark::State& state) {
   state.counters["rows_on_screen"] = double(wholeRows);
   state.counters["decoded_pictures"] = double(thumbnails.DecodeCount() - decodedBefore);
 }
+
+void Tick(benchmark::State& state) {
+  SearchedWindow searched(int(state.range(0)));
+  Ticks(state, searched);
+}
 BENCHMARK(Tick)->Arg(100)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
+// The same with the table read in a code page: each row on screen checks
+// the native path its lookup found.
+void TickCodePage(benchmark::State& state) {
+  SearchedWindow searched(Workload::Get().ItemsFolder(), Workload::Get().Table(int(state.range(0))),
+                          QStringLiteral("cp1251"));
+  Ticks(state, searched);
+}
+BENCHMARK(TickCodePage)->Arg(100)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 // Ticks while every row on screen shows a `side` x `side` picture, far
 // larger than its row: with nothing changed on disk, no tick decodes.

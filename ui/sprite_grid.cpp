@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <optional>
+
 #include "ui/sprite_table_model.h"
 
 namespace zelbrin {
@@ -97,6 +99,22 @@ QSize SpriteGrid::ShownPart(int row) const {
   return {viewport()->width() - left, viewport()->height() - rowViewportPosition(row)};
 }
 
+// With a code page the lookup may have found a file whose name is spelt in
+// that code page's bytes, 0x5C among them: its path text, decoded for
+// showing, would name another file or none, so the native path it found is
+// opened as it stands.
+const Thumbnail& SpriteGrid::ThumbnailOf(const SpriteSearch& search, int row) {
+  if (const std::optional<NativePath> file = search.SpriteFile(size_t(row)))
+    return thumbnails_.Get(*file, ShownPart(row));
+  return thumbnails_.Get(search.SpritePath(size_t(row)), ShownPart(row));
+}
+
+bool SpriteGrid::RefreshThumbnail(const SpriteSearch& search, int row) {
+  if (const std::optional<NativePath> file = search.SpriteFile(size_t(row)))
+    return thumbnails_.Refresh(*file, ShownPart(row));
+  return thumbnails_.Refresh(search.SpritePath(size_t(row)), ShownPart(row));
+}
+
 void SpriteGrid::RefreshVisibleThumbnails() {
   const auto [first, last] = VisibleRows();
   if (last < first) return;
@@ -104,10 +122,7 @@ void SpriteGrid::RefreshVisibleThumbnails() {
   bool changed = false;
   thumbnails_.StartPass();
   for (int row = first; row <= last; ++row) {
-    if (search.Found(size_t(row)) &&
-        thumbnails_.Refresh(search.SpritePath(size_t(row)), ShownPart(row))) {
-      changed = true;
-    }
+    if (search.Found(size_t(row)) && RefreshThumbnail(search, row)) changed = true;
   }
   thumbnails_.EndPass();
   if (changed) viewport()->update();
@@ -118,7 +133,7 @@ QString SpriteGrid::BrokenReason(const QModelIndex& index) {
   const SpriteSearch& search = spriteModel_->Search();
   const size_t row = size_t(index.row());
   if (row >= search.size() || !search.Found(row)) return {};
-  return thumbnails_.Get(search.SpritePath(row), ShownPart(index.row())).error;
+  return ThumbnailOf(search, index.row()).error;
 }
 
 void SpriteGrid::paintEvent(QPaintEvent* event) {
@@ -135,7 +150,7 @@ void SpriteGrid::paintEvent(QPaintEvent* event) {
   for (int row = first; row <= last; ++row) {
     if (!search.Found(size_t(row))) continue;
     const QPoint topLeft(left, rowViewportPosition(row));
-    const Thumbnail& thumbnail = thumbnails_.Get(search.SpritePath(size_t(row)), ShownPart(row));
+    const Thumbnail& thumbnail = ThumbnailOf(search, row);
     if (thumbnail.Broken()) {
       DrawBrokenMark(painter, topLeft);
     } else if (!thumbnail.image.isNull()) {

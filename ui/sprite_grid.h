@@ -6,6 +6,7 @@
 
 namespace zelbrin {
 
+class SpriteSearch;
 class SpriteTableModel;
 
 /// The results grid: a table view with a header row and data rows of fixed
@@ -25,7 +26,9 @@ class SpriteGrid : public QTableView {
 
   explicit SpriteGrid(QWidget* parent = nullptr);
 
-  /// Shows `model`; its sprites are loaded from the paths of its search.
+  /// Shows `model`; its sprites are loaded from the paths of its search: the
+  /// file the lookup found when it read the table in a code page, else the
+  /// path text.
   void SetSpriteModel(SpriteTableModel* model);
 
   /// Checks the bitmap file of every found row on screen and repaints when
@@ -46,6 +49,9 @@ class SpriteGrid : public QTableView {
   std::pair<int, int> VisibleRows() const;
   // The part of the sprite of `row` that can show, from its top left corner.
   QSize ShownPart(int row) const;
+  // ThumbnailCache::Get and Refresh for the bitmap of `row`, a found row.
+  const Thumbnail& ThumbnailOf(const SpriteSearch& search, int row);
+  bool RefreshThumbnail(const SpriteSearch& search, int row);
 
   SpriteTableModel* spriteModel_ = nullptr;
   ThumbnailCache thumbnails_;

@@ -1,4 +1,5 @@
 #include <QBuffer>
+#include <QComboBox>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +13,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -367,6 +370,79 @@ class SpriteGridTest : public QObject, protected WindowFixture {
     window_->ZelbrinTimerTimer();
     GridPixels();
     QCOMPARE(Grid().Thumbnails().DecodeCount(), decoded);
+  }
+
+  // With a code page the painter opens the file the lookup found, which the
+  // path text shown in the grid would not find: a name in another case by
+  // Unicode, or spelt on disk in the code page's bytes (0x5C among them).
+  void CodePageDrawsFoundFile_data() {
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QByteArray>("onDisk");  // the file's name, bytes
+    QTest::addColumn<QString>("sprite");     // the grid's sprite cell
+    const QByteArray dragon = QStringLiteral("Дракон.bmp").toUtf8();
+    QTest::newRow("cp1251, same case")
+        << "cp1251" << QByteArray("1#\xC4\xF0\xE0\xEA\xEE\xED#\n") << dragon
+        << QStringLiteral("Дракон.bmp");
+    QTest::newRow("cp1251, other case")
+        << "cp1251" << QByteArray("1#\xE4\xF0\xE0\xEA\xEE\xED#\n") << dragon
+        << QStringLiteral("дракон.bmp");
+    QTest::newRow("auto, other case")
+        << "auto" << QByteArray("1#\xE4\xF0\xE0\xEA\xEE\xED#\n") << dragon
+        << QStringLiteral("дракон.bmp");
+    QTest::newRow("cp932 name on disk")
+        << "cp932" << QByteArray("1#\x83\x5C#\n") << QByteArray("\x83\x5C.bmp")
+        << QStringLiteral("ソ.bmp");
+  }
+  void CodePageDrawsFoundFile() {
+    QFETCH(QString, choice);
+    QFETCH(QByteArray, table);
+    QFETCH(QByteArray, onDisk);
+    QFETCH(QString, sprite);
+    const std::string file = Bytes(Path("item")) + "/" + onDisk.toStdString();
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    struct Remover {
+      std::string path;
+      ~Remover() { std::filesystem::remove(path); }
+    } remover{file};
+    QDir().mkpath(Path("item"));
+    const QByteArray bitmap = SolidBitmap(16, Qt::red);
+    std::ofstream(file, std::ios::binary).write(bitmap.constData(), bitmap.size());
+    QVERIFY(WriteBytes(Path("table.txt"), table));
+    ShownWindow();
+    window_->CbCodePage->setCurrentText(choice);
+    Search(Path("item"), Path("table.txt"));
+    const SpriteTableModel& model = window_->Model();
+    QCOMPARE(model.data(model.index(0, 2)).toString(), sprite);
+    QCOMPARE(model.data(model.index(0, 3)).toString(), QString());
+    QVERIFY(ShowsSolid(GridPixels(), SpriteOrigin(0), 16, Qt::red));
+    QCOMPARE(Grid().BrokenReason(model.index(0, 3)), QString());
+  }
+
+  // The file a code page search found is followed on disk like any other: a
+  // new picture shows at the next tick, and a file that is gone is marked,
+  // named by the path the grid shows.
+  void CodePageFileFollowsDisk() {
+    QVERIFY(WriteBytes(Path(QStringLiteral("item/Дракон.bmp")), SolidBitmap(16, Qt::red)));
+    QVERIFY(WriteBytes(Path("table.txt"), "1#\xE4\xF0\xE0\xEA\xEE\xED#\n"));
+    ShownWindow();
+    window_->CbCodePage->setCurrentText(QStringLiteral("cp1251"));
+    Search(Path("item"), Path("table.txt"));
+    window_->ZelbrinTimerTimer();
+    QVERIFY(ShowsSolid(GridPixels(), SpriteOrigin(0), 16, Qt::red));
+
+    QVERIFY(WriteBytes(Path("item/new.bmp"), SolidBitmap(16, Qt::blue)));
+    QVERIFY(QFile::remove(Path(QStringLiteral("item/Дракон.bmp"))));
+    QVERIFY(QFile::rename(Path("item/new.bmp"), Path(QStringLiteral("item/Дракон.bmp"))));
+    window_->ZelbrinTimerTimer();
+    QVERIFY(ShowsSolid(GridPixels(), SpriteOrigin(0), 16, Qt::blue));
+
+    QVERIFY(QFile::remove(Path(QStringLiteral("item/Дракон.bmp"))));
+    window_->ZelbrinTimerTimer();
+    const QModelIndex cell = Grid().model()->index(0, 3);
+    QVERIFY(HasColour(GridPixels(), Grid().visualRect(cell), QColor(192, 0, 0)));
+    QCOMPARE(Grid().BrokenReason(cell),
+             Path("item") + QStringLiteral("\\дракон.bmp: No such file or directory"));
   }
 
   // An empty file is an empty picture: no mark, no reason, nothing drawn.

@@ -42,32 +42,33 @@ bool Holds(const Thumbnail& thumbnail, QSize whole, QSize shown) {
 
 }  // namespace
 
-ThumbnailCache::Entry* ThumbnailCache::Find(const std::string& pathText) {
-  const auto found = entries_.find(pathText);
-  if (found == entries_.end()) return nullptr;
+ThumbnailCache::Entry* ThumbnailCache::Find(Entries& entries, const std::string& key) {
+  const auto found = entries.find(key);
+  if (found == entries.end()) return nullptr;
   found->second.pass = pass_;
   return &found->second;
 }
 
 const Thumbnail& ThumbnailCache::Get(const std::string& pathText, QSize shown) {
   shown = shown.expandedTo({1, 1});
-  Entry* entry = Find(pathText);
-  if (entry == nullptr) return Load(pathText, resolver_.Resolve(pathText).path, shown).thumbnail;
+  Entry* entry = Find(entries_, pathText);
+  if (entry == nullptr)
+    return Load(entries_, pathText, resolver_.Resolve(pathText).path, pathText, shown).thumbnail;
   if (Holds(entry->thumbnail, entry->whole, shown)) return entry->thumbnail;
-  return Load(pathText, entry->nativePath, shown).thumbnail;
+  return Load(entries_, pathText, entry->nativePath, pathText, shown).thumbnail;
 }
 
 bool ThumbnailCache::Refresh(const std::string& pathText, QSize shown) {
   shown = shown.expandedTo({1, 1});
-  Entry* entry = Find(pathText);
+  Entry* entry = Find(entries_, pathText);
   if (entry == nullptr) {
-    Load(pathText, resolver_.Resolve(pathText).path, shown);
+    Load(entries_, pathText, resolver_.Resolve(pathText).path, pathText, shown);
     return true;
   }
   FileStamp now = StampOf(entry->nativePath);
   if (now.error == 0) {
     if (now == entry->stamp && Holds(entry->thumbnail, entry->whole, shown)) return false;
-    Load(pathText, NativePath(entry->nativePath), shown);
+    Load(entries_, pathText, NativePath(entry->nativePath), pathText, shown);
     return true;
   }
   // Gone, or now spelt in another case: look the path text up again. The
@@ -78,7 +79,27 @@ bool ThumbnailCache::Refresh(const std::string& pathText, QSize shown) {
       Holds(entry->thumbnail, entry->whole, shown)) {
     return false;
   }
-  Load(pathText, std::move(nativePath), shown);
+  Load(entries_, pathText, std::move(nativePath), pathText, shown);
+  return true;
+}
+
+const Thumbnail& ThumbnailCache::Get(const NativePath& file, QSize shown) {
+  shown = shown.expandedTo({1, 1});
+  Entry* entry = Find(nativeEntries_, file.Native());
+  if (entry != nullptr && Holds(entry->thumbnail, entry->whole, shown)) return entry->thumbnail;
+  return Load(nativeEntries_, file.Native(), file, file.Shown(), shown).thumbnail;
+}
+
+bool ThumbnailCache::Refresh(const NativePath& file, QSize shown) {
+  shown = shown.expandedTo({1, 1});
+  Entry* entry = Find(nativeEntries_, file.Native());
+  // A missing file's stamp is its error, equal from tick to tick while it
+  // stays missing.
+  if (entry != nullptr && StampOf(file) == entry->stamp &&
+      Holds(entry->thumbnail, entry->whole, shown)) {
+    return false;
+  }
+  Load(nativeEntries_, file.Native(), file, file.Shown(), shown);
   return true;
 }
 
@@ -88,21 +109,27 @@ void ThumbnailCache::StartPass() {
 }
 
 void ThumbnailCache::EndPass() {
-  std::erase_if(entries_, [this](const auto& item) { return item.second.pass != pass_; });
+  const auto unseen = [this](const auto& item) { return item.second.pass != pass_; };
+  std::erase_if(entries_, unseen);
+  std::erase_if(nativeEntries_, unseen);
 }
 
 void ThumbnailCache::Clear() {
   entries_.clear();
+  nativeEntries_.clear();
   resolver_.Clear();
 }
 
 int64_t ThumbnailCache::PictureBytes() const {
   int64_t bytes = 0;
-  for (const auto& [pathText, entry] : entries_) bytes += entry.thumbnail.image.sizeInBytes();
+  for (const Entries* entries : {&entries_, &nativeEntries_}) {
+    for (const auto& [key, entry] : *entries) bytes += entry.thumbnail.image.sizeInBytes();
+  }
   return bytes;
 }
 
-ThumbnailCache::Entry& ThumbnailCache::Load(const std::string& pathText, NativePath nativePath,
+ThumbnailCache::Entry& ThumbnailCache::Load(Entries& entries, const std::string& key,
+                                            NativePath nativePath, std::string_view pathText,
                                             QSize shown) {
   // Built aside and then put in place: the entry kept until now may be
   // where `nativePath` came from.
@@ -124,7 +151,7 @@ ThumbnailCache::Entry& ThumbnailCache::Load(const std::string& pathText, NativeP
   }
   if (thumbnail.Broken())
     thumbnail.error = DisplayText(pathText) + QStringLiteral(": ") + thumbnail.error;
-  Entry& stored = entries_[pathText];
+  Entry& stored = entries[key];
   stored = std::move(entry);
   return stored;
 }

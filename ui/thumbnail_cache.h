@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/lasting_resolver.h"
@@ -24,9 +25,9 @@ struct Thumbnail {
   bool Broken() const { return !error.isEmpty(); }
 };
 
-/// Loads sprite bitmaps and keeps them, keyed by their path text, for the
-/// rows on screen. Of each picture it keeps only the part that can show, its
-/// top left corner of the size the caller gives. A failed load is kept as a
+/// Loads sprite bitmaps and keeps them, keyed by their path text or by the
+/// native path a lookup found them at, for the rows on screen. Of each picture it keeps only the
+/// part that can show, its top left corner of the size the caller gives. A failed load is kept as a
 /// Thumbnail with its error, never thrown or shown. Not a widget: the grid
 /// owns one.
 ///
@@ -53,6 +54,16 @@ class ThumbnailCache {
   /// true when it loaded.
   bool Refresh(const std::string& pathText, QSize shown = kWholePicture);
 
+  /// Get for a bitmap whose native path is known (found by a lookup that
+  /// read the names in a code page): `file` is opened as it stands, never
+  /// resolved as a text, and messages name `file.Shown()`.
+  const Thumbnail& Get(const NativePath& file, QSize shown = kWholePicture);
+
+  /// Refresh for a known native path: compares the file at `file` with
+  /// what its thumbnail was loaded from. A file that is gone is not looked
+  /// for elsewhere; it shows as a file that fails to open.
+  bool Refresh(const NativePath& file, QSize shown = kWholePicture);
+
   /// Starts a pass over the rows on screen; the folders of missing files
   /// are looked at again, once each.
   void StartPass();
@@ -65,7 +76,7 @@ class ThumbnailCache {
   /// How many images have been decoded since the cache was made.
   size_t DecodeCount() const { return decodeCount_; }
   /// How many thumbnails are kept.
-  size_t Count() const { return entries_.size(); }
+  size_t Count() const { return entries_.size() + nativeEntries_.size(); }
   /// The bytes of the pictures kept.
   int64_t PictureBytes() const;
   /// How many times a folder was taken up afresh for the lookup of a path
@@ -81,13 +92,20 @@ class ThumbnailCache {
     uint64_t pass = 0;
   };
 
-  // The kept entry of `pathText`, marked as looked at in this pass; null when none.
-  Entry* Find(const std::string& pathText);
-  Entry& Load(const std::string& pathText, NativePath nativePath, QSize shown);
+  // Thumbnails by the key their callers look them up with.
+  using Entries = std::unordered_map<std::string, Entry>;
+
+  // The entry kept under `key`, marked as looked at in this pass; null when none.
+  Entry* Find(Entries& entries, const std::string& key);
+  // Loads the file at `nativePath` into the entry of `key`; a failure's
+  // reason names `pathText`.
+  Entry& Load(Entries& entries, const std::string& key, NativePath nativePath,
+              std::string_view pathText, QSize shown);
   // Decodes the bitmap open at `fd` into `entry`, keeping the part `shown`.
   void Decode(int fd, QSize shown, Entry& entry);
 
-  std::unordered_map<std::string, Entry> entries_;
+  Entries entries_;        // by path text, resolved through resolver_
+  Entries nativeEntries_;  // by the bytes of a native path, opened as it stands
   LastingResolver resolver_;
   uint64_t pass_ = 0;
   size_t decodeCount_ = 0;

@@ -1,6 +1,7 @@
 #include "ui/zelbrin_core.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QHeaderView>
@@ -11,6 +12,7 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/search_pipeline.h"
 #include "platform/path_resolver.h"
@@ -30,6 +32,24 @@ constexpr std::string_view kRootPath = "/";
 
 // Room the grid's columns leave for its border, grid lines and scroll bar.
 constexpr int kColumnSlack = 24;
+
+// What each choice of the code page list means, for its tooltip.
+QString CodePageHint(const CodePageChoice& choice) {
+  if (choice.kind == CodePageChoice::Kind::kBytes)
+    return QStringLiteral("Names match by their bytes, ignoring ASCII case");
+  if (choice.kind == CodePageChoice::Kind::kAuto)
+    return QStringLiteral("The code page under which the most entries find their bitmap");
+  switch (choice.codePage) {
+    case CodePage::kCp1251: return QStringLiteral("Cyrillic (Windows)");
+    case CodePage::kCp1252: return QStringLiteral("Western European (Windows)");
+    case CodePage::kCp932: return QStringLiteral("Japanese, Shift_JIS");
+    case CodePage::kCp936: return QStringLiteral("Simplified Chinese, GBK");
+    case CodePage::kCp949: return QStringLiteral("Korean, UHC");
+    case CodePage::kCp950: return QStringLiteral("Traditional Chinese, Big5");
+    case CodePage::kUtf8: return QStringLiteral("Unicode, UTF-8");
+  }
+  return {};
+}
 
 QString CaptionFor(const QString& status) {
   return QStringLiteral("Quennet - Zelbrin : ") + status;
@@ -106,6 +126,20 @@ void TFmZelbrin::BuildComponents() {
   BtnOpenTable = new QPushButton(QStringLiteral("change"), this);
   Anchor(BtnOpenTable, {362, 106, 50, 15}, true, false);
 
+  LblCodePage = new QLabel(QStringLiteral("Code page:"), this);
+  Anchor(LblCodePage, {274, 128, 51, 13}, true, false);
+  CbCodePage = new QComboBox(this);
+  CbCodePage->setToolTip(QStringLiteral("How the table's names are read"));
+  for (const CodePageChoice& choice : kCodePageChoices) {
+    CbCodePage->addItem(DisplayText(CodePageChoiceName(choice)));
+    CbCodePage->setItemData(CbCodePage->count() - 1, CodePageHint(choice), Qt::ToolTipRole);
+  }
+  Anchor(CbCodePage, {274, 144, 138, 21}, true, false);
+  LblDetected = new QLabel(this);
+  LblDetected->setWordWrap(true);
+  LblDetected->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Anchor(LblDetected, {274, 168, 138, 42}, true, false);
+
   LblAbout = new LinkLabel(QStringLiteral("About"), this);
   LblAbout->MakeLinkLook();
   LblAbout->SetTextColor(kMaroon);
@@ -117,7 +151,8 @@ void TFmZelbrin::BuildComponents() {
   BtnSearch->setFont(bold);
   Anchor(BtnSearch, {275, 472, 137, 29}, true, true);
 
-  for (QLabel* label : {Label3, Approcsimations, static_cast<QLabel*>(LblAbout)}) {
+  for (QLabel* label :
+       {Label3, Approcsimations, LblCodePage, LblDetected, static_cast<QLabel*>(LblAbout)}) {
     label->setFocusPolicy(Qt::NoFocus);
   }
   setTabOrder(BtnSearch, EdtItemsDir);
@@ -125,6 +160,7 @@ void TFmZelbrin::BuildComponents() {
   setTabOrder(EdtTableDir, SGSprites);
   setTabOrder(SGSprites, BtnOpenItems);
   setTabOrder(BtnOpenItems, BtnOpenTable);
+  setTabOrder(BtnOpenTable, CbCodePage);
   BtnSearch->setFocus();
 
   connect(BtnOpenItems, &QPushButton::clicked, this, &TFmZelbrin::BtnOpenItemsClick);
@@ -201,20 +237,63 @@ std::string TFmZelbrin::TextBytes(const QLineEdit* box, const BoxBytes& memory) 
   return BytesOfShown(box->text(), memory.shown.latin1);
 }
 
+CodePageChoice TFmZelbrin::SelectedCodePage() const {
+  const int index = CbCodePage->currentIndex();
+  if (index < 0 || index >= int(std::size(kCodePageChoices))) return CodePageChoice::Bytes();
+  return kCodePageChoices[index];
+}
+
+void TFmZelbrin::SelectCodePage(const CodePageChoice& choice) {
+  const auto* const found =
+      std::find(std::begin(kCodePageChoices), std::end(kCodePageChoices), choice);
+  CbCodePage->setCurrentIndex(
+      found == std::end(kCodePageChoices) ? 0 : int(found - std::begin(kCodePageChoices)));
+}
+
+void TFmZelbrin::ShowCodePageOf(const SpriteSearch& search) {
+  LblDetected->clear();
+  LblDetected->setToolTip({});
+  const DecodedTexts* decoded = search.Decoded();
+  if (decoded == nullptr) return;
+  const QString name = DisplayText(CodePageName(decoded->codePage));
+  QStringList lines;
+  if (decoded->detected) lines << name + QStringLiteral(", detected");
+  if (decoded->badEntries > 0) {
+    lines << QStringLiteral("%1 %2 with invalid bytes")
+                 .arg(decoded->badEntries)
+                 .arg(decoded->badEntries == 1 ? "entry" : "entries");
+    LblDetected->setToolTip(QStringLiteral("Entries whose ID or sprite name holds bytes not "
+                                           "valid in %1; such a name is looked up by its "
+                                           "bytes alone")
+                                .arg(name));
+  }
+  LblDetected->setText(lines.join(u'\n'));
+}
+
 void TFmZelbrin::LoadSettings(const NativePath& path) {
   SetBoxText(EdtItemsDir, itemsDirBytes_, std::string(kRootPath));
   SetBoxText(EdtTableDir, tableDirBytes_, std::string(kRootPath));
+  SelectCodePage(CodePageChoice::Bytes());
   std::string items;
   std::string table;
-  const SettingLookup lookups[] = {{kItemsDirectoryKey, &items}, {kTableDirectoryKey, &table}};
+  std::string codePage;
+  const SettingLookup lookups[] = {
+      {kItemsDirectoryKey, &items}, {kTableDirectoryKey, &table}, {kCodePageKey, &codePage}};
   ReadSettings(path, lookups);
   SetBoxText(EdtItemsDir, itemsDirBytes_, std::move(items));
   SetBoxText(EdtTableDir, tableDirBytes_, std::move(table));
+  // A value this program does not know (a later one's, or a typo) reads as
+  // the default rather than failing the load.
+  SelectCodePage(ParseCodePageChoice(codePage).value_or(CodePageChoice::Bytes()));
 }
 
 void TFmZelbrin::SaveSettings(const NativePath& path) {
-  const EnsureResult saved = WriteSettings(path, TextBytes(EdtItemsDir, itemsDirBytes_),
-                                           TextBytes(EdtTableDir, tableDirBytes_));
+  // Without a code page the file is the six lines every reader of it knows.
+  const CodePageChoice choice = SelectedCodePage();
+  const EnsureResult saved =
+      WriteSettings(path, TextBytes(EdtItemsDir, itemsDirBytes_),
+                    TextBytes(EdtTableDir, tableDirBytes_),
+                    choice.IsBytes() ? std::string_view() : CodePageChoiceName(choice));
   if (saved == EnsureResult::kCannotCreate) {
     dialogs_.ShowInfo(DisplayText(kSettingsInfoCaption), DisplayText(CannotCreateReport()));
   }
@@ -279,7 +358,9 @@ void TFmZelbrin::BtnSearchClick() {
     if (plan.outcome != SearchOutcome::kTableNotFound) {
       // The search is built aside: a table that fails to open or read leaves
       // the last search on screen as it was.
-      model_->SetSearch(RunSearch(plan, [this] { ChangeStatus(QStringLiteral("printing..")); }));
+      model_->SetSearch(RunSearch(
+          plan, [this] { ChangeStatus(QStringLiteral("printing..")); }, SelectedCodePage()));
+      ShowCodePageOf(model_->Search());
     }
     ChangeStatus(QStringLiteral("ready"));
   });

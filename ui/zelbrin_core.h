@@ -7,12 +7,14 @@
 #include <functional>
 #include <string>
 
+#include "core/code_page_choice.h"
 #include "platform/native_path.h"
 #include "settings/settings_file.h"
 #include "ui/display_text.h"
 #include "ui/sprite_table_model.h"
 #include "ui/user_dialogs.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -24,9 +26,9 @@ class SpriteGrid;
 class TFmAbout;
 
 /// The main window: the results grid, the two path boxes with their "change"
-/// buttons, "SEARCH" and the "About" link. It owns the last search, shows
-/// progress in its caption, loads the two paths when first shown and saves
-/// them when it closes.
+/// buttons, the table's code page, "SEARCH" and the "About" link. It owns
+/// the last search, shows progress in its caption, loads the two paths and
+/// the code page when first shown and saves them when it closes.
 class TFmZelbrin : public QWidget {
   Q_OBJECT
 
@@ -53,6 +55,8 @@ class TFmZelbrin : public QWidget {
   const QString& StatusText() const { return statusText_; }
   /// The settings file found at the first show; empty before it.
   const NativePath& SettingsFilePath() const { return settingsPath_; }
+  /// How the next search reads the table: the choice CbCodePage shows.
+  CodePageChoice SelectedCodePage() const;
 
   // Components, under the names the handlers use.
   SpriteGrid* SGSprites;
@@ -62,6 +66,11 @@ class TFmZelbrin : public QWidget {
   QLabel* Approcsimations;
   QLineEdit* EdtTableDir;
   QPushButton* BtnOpenTable;
+  QLabel* LblCodePage;
+  QComboBox* CbCodePage;
+  /// The code page of the search on screen when it chose it itself, and
+  /// how many entries held bytes not valid in it; empty for "bytes".
+  QLabel* LblDetected;
   LinkLabel* LblAbout;
   QPushButton* BtnSearch;
   QTimer* ZelbrinTimer;
@@ -71,9 +80,11 @@ class TFmZelbrin : public QWidget {
   /// Sets the status word, the caption "Quennet - Zelbrin : <status>" and the
   /// application's title "Zelbrin".
   void ChangeStatus(const QString& text);
-  /// Loads both boxes from one read of the settings file at `path`.
+  /// Loads both boxes and the code page from one read of the settings file
+  /// at `path`; a code page it does not name selects "bytes".
   void LoadSettings(const NativePath& path);
-  /// Saves both boxes, byte for byte, to the settings file at `path`.
+  /// Saves both boxes, byte for byte, to the settings file at `path`, and
+  /// the code page unless it is "bytes".
   void SaveSettings(const NativePath& path);
 
   void FormShow();
@@ -112,6 +123,9 @@ class TFmZelbrin : public QWidget {
   void LayOutColumns();
   void RefitColumns();
   void FormClose();
+  void SelectCodePage(const CodePageChoice& choice);
+  // Shows in LblDetected what `search` did with its code page.
+  void ShowCodePageOf(const SpriteSearch& search);
   void SetBoxText(QLineEdit* box, BoxBytes& memory, std::string bytes);
   static std::string TextBytes(const QLineEdit* box, const BoxBytes& memory);
   // Runs one handler's work; an error escaping it is shown in the standard

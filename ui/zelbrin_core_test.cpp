@@ -1,4 +1,5 @@
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -29,6 +30,22 @@ class MainWindowTest : public QObject, protected WindowFixture {
   QString Cell(int row, int column) const {
     const SpriteTableModel& model = window_->Model();
     return model.data(model.index(row, column)).toString();
+  }
+  // The first two components of `window` that overlap, or the empty text.
+  static QString Overlaps(const QWidget& window) {
+    const QList<QWidget*> parts = window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (qsizetype a = 0; a < parts.size(); ++a) {
+      if (!window.rect().contains(parts[a]->geometry()))
+        return parts[a]->metaObject()->className() + QStringLiteral(" sticks out");
+      for (qsizetype b = a + 1; b < parts.size(); ++b) {
+        if (parts[a]->geometry().intersects(parts[b]->geometry())) {
+          return QStringLiteral("%1 %2 and %3 %4")
+              .arg(parts[a]->metaObject()->className(), QDebug::toString(parts[a]->geometry()),
+                   parts[b]->metaObject()->className(), QDebug::toString(parts[b]->geometry()));
+        }
+      }
+    }
+    return {};
   }
   // The sample folder: a table in table/ and bitmaps (any bytes) in item/.
   void WriteSample(const QByteArray& table) {
@@ -62,9 +79,20 @@ class MainWindowTest : public QObject, protected WindowFixture {
       if (widget->focusPolicy() & Qt::TabFocus) tabOrder << widget;
       widget = widget->nextInFocusChain();
     } while (widget != window.BtnSearch);
-    QCOMPARE(tabOrder,
-             (QList<QWidget*>{window.BtnSearch, window.EdtItemsDir, window.EdtTableDir,
-                              window.SGSprites, window.BtnOpenItems, window.BtnOpenTable}));
+    QCOMPARE(tabOrder, (QList<QWidget*>{window.BtnSearch, window.EdtItemsDir, window.EdtTableDir,
+                                        window.SGSprites, window.BtnOpenItems, window.BtnOpenTable,
+                                        window.CbCodePage}));
+
+    QCOMPARE(window.LblCodePage->text(), QStringLiteral("Code page:"));
+    QStringList codePages;
+    for (int i = 0; i < window.CbCodePage->count(); ++i)
+      codePages << window.CbCodePage->itemText(i);
+    QCOMPARE(codePages, (QStringList{"bytes", "auto", "cp1251", "cp1252", "cp932", "cp936", "cp949",
+                                     "cp950", "utf-8"}));
+    QCOMPARE(window.CbCodePage->currentText(), QStringLiteral("bytes"));
+    QCOMPARE(window.LblDetected->text(), QString());
+    QCOMPARE(window.CbCodePage->geometry(), QRect(274, 144, 138, 21));
+    QCOMPARE(Overlaps(window), QString());
 
     SpriteGrid* grid = window.SGSprites;
     QCOMPARE(grid->geometry(), QRect(0, 0, 264, 508));
@@ -376,6 +404,119 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QVERIFY(dialogs_->exceptions.isEmpty());
   }
 
+  // The code page line after the six, and the choice it selects.
+  void LoadsCodePage_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("no line") << QByteArray() << "bytes";
+    QTest::newRow("a code page") << QByteArray("CodePage=cp1251\r\n") << "cp1251";
+    QTest::newRow("auto") << QByteArray("CodePage=auto\r\n") << "auto";
+    QTest::newRow("alias in other case") << QByteArray("CodePage=Shift_JIS\r\n") << "cp932";
+    QTest::newRow("empty value") << QByteArray("CodePage=\r\n") << "bytes";
+    QTest::newRow("unknown value") << QByteArray("CodePage=cp866\r\n") << "bytes";
+  }
+  void LoadsCodePage() {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, selected);
+    QVERIFY(WriteBytes(SettingsFile(), SettingsFileBytes("/i", "/t.txt") + line));
+    TFmZelbrin& window = ShownWindow();
+    QCOMPARE(window.CbCodePage->currentText(), selected);
+    QCOMPARE(window.EdtTableDir->text(), QStringLiteral("/t.txt"));
+    // A later load replaces whatever was chosen meanwhile.
+    window.CbCodePage->setCurrentText(QStringLiteral("utf-8"));
+    window.LoadSettings(NativePath(Bytes(SettingsFile())));
+    QCOMPARE(window.CbCodePage->currentText(), selected);
+  }
+
+  // The six lines stay byte for byte what they are without a code page; a
+  // code page other than "bytes" adds a seventh line, read back by the next
+  // window.
+  void SavesCodePageOnlyWhenChosen_data() {
+    QTest::addColumn<QByteArray>("stored");  // the seventh line before
+    QTest::addColumn<QString>("chosen");     // empty: left as loaded
+    QTest::addColumn<QByteArray>("saved");   // the seventh line after
+    QTest::addColumn<QString>("reloaded");
+    QTest::newRow("bytes") << QByteArray() << "" << QByteArray() << "bytes";
+    QTest::newRow("cp1251 chosen")
+        << QByteArray() << "cp1251" << QByteArray("CodePage=cp1251\r\n") << "cp1251";
+    QTest::newRow("auto chosen") << QByteArray() << "auto" << QByteArray("CodePage=auto\r\n")
+                                 << "auto";
+    QTest::newRow("alias saved under its name")
+        << QByteArray("CodePage=shift_jis\r\n") << "" << QByteArray("CodePage=cp932\r\n")
+        << "cp932";
+    QTest::newRow("back to bytes drops the line")
+        << QByteArray("CodePage=utf-8\r\n") << "bytes" << QByteArray() << "bytes";
+  }
+  void SavesCodePageOnlyWhenChosen() {
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, chosen);
+    QFETCH(QByteArray, saved);
+    QFETCH(QString, reloaded);
+    const QByteArray sixLines = SettingsFileBytes("/caf\xE9\\item", "\\..\\t\xFF.txt");
+    QVERIFY(WriteBytes(SettingsFile(), sixLines + stored));
+    TFmZelbrin& window = ShownWindow();
+    if (!chosen.isEmpty()) window.CbCodePage->setCurrentText(chosen);
+    window.close();
+    QCOMPARE(ReadBytes(SettingsFile()), sixLines + saved);
+    QCOMPARE(ShownWindow().CbCodePage->currentText(), reloaded);
+  }
+
+  // A table written in cp1251 beside bitmaps named in UTF-8: each choice's
+  // rows, and what LblDetected says of the search.
+  void CodePageSearch_data() {
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QStringList>("sprites");
+    QTest::addColumn<QStringList>("marks");
+    QTest::addColumn<QString>("detected");
+    const QByteArray dragons =
+        "1#\xC4\xF0\xE0\xEA\xEE\xED#\r\n2#\xE4\xF0\xE0\xEA\xEE\xED#\r\n";  // Дракон, дракон
+    const QStringList decoded{QStringLiteral("Дракон.bmp"), QStringLiteral("дракон.bmp")};
+    QTest::newRow("bytes: missing, shown one character a byte")
+        << "bytes" << dragons
+        << QStringList{QStringLiteral("\u00C4\u00F0\u00E0\u00EA\u00EE\u00ED.bmp"),
+                       QStringLiteral("\u00E4\u00F0\u00E0\u00EA\u00EE\u00ED.bmp")}
+        << QStringList{"?", "?"} << "";
+    QTest::newRow("cp1251: found in either case")
+        << "cp1251" << dragons << decoded << QStringList{"", ""} << "";
+    QTest::newRow("auto") << "auto" << dragons << decoded << QStringList{"", ""}
+                          << "cp1251, detected";
+    QTest::newRow("a byte not valid in cp1251")
+        << "cp1251" << dragons + "3#\x98#\r\n"
+        << (decoded + QStringList{QStringLiteral("\uFFFD.bmp")}) << QStringList{"", "", "?"}
+        << "1 entry with invalid bytes";
+  }
+  void CodePageSearch() {
+    QFETCH(QString, choice);
+    QFETCH(QByteArray, table);
+    QFETCH(QStringList, sprites);
+    QFETCH(QStringList, marks);
+    QFETCH(QString, detected);
+    QVERIFY(WriteBytes(Path("table/t.txt"), table));
+    QVERIFY(WriteBytes(Path(QStringLiteral("item/Дракон.bmp")), "BM"));
+    TFmZelbrin& window = ShownWindow();
+    window.CbCodePage->setCurrentText(choice);
+    QSignalSpy titles(&window, &QWidget::windowTitleChanged);
+    Search(Path("item"), Path("table/t.txt"));
+    QStringList shownSprites;
+    QStringList shownMarks;
+    for (int row = 0; row < window.Model().rowCount(); ++row) {
+      shownSprites << Cell(row, 2);
+      shownMarks << Cell(row, 3);
+    }
+    QCOMPARE(shownSprites, sprites);
+    QCOMPARE(shownMarks, marks);
+    QCOMPARE(window.LblDetected->text(), detected);
+    QStringList statuses;
+    for (const QList<QVariant>& title : titles) statuses << title[0].toString().section(" : ", 1);
+    QCOMPARE(statuses, (QStringList{"processing..", "printing..", "ready"}));
+
+    // What it says is of the search on screen: a search of bytes clears it.
+    window.CbCodePage->setCurrentText(QStringLiteral("bytes"));
+    QTest::mouseClick(window.BtnSearch, Qt::LeftButton);
+    QCOMPARE(window.LblDetected->text(), QString());
+  }
+
   void ChooserCancelLeavesLoading_data() {
     QTest::addColumn<bool>("tableChooser");
     QTest::newRow("items folder") << false;
@@ -492,6 +633,10 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QCOMPARE(window.BtnOpenTable->geometry(), QRect(562, 106, 50, 15));
     QCOMPARE(window.BtnSearch->geometry(), QRect(475, 672, 137, 29));
     QCOMPARE(window.LblAbout->pos(), QPoint(532, 648));
+    QCOMPARE(window.CbCodePage->geometry(), QRect(474, 144, 138, 21));
+    QCOMPARE(window.LblCodePage->pos(), QPoint(474, 128));
+    QCOMPARE(window.LblDetected->pos(), QPoint(474, 168));
+    QCOMPARE(Overlaps(window), QString());
     QCOMPARE(window.SGSprites->columnWidth(2), 464 - 142);
     QCOMPARE(window.SGSprites->columnWidth(3), 27);
     window.resize(250, 508);  // a grid of 94 pixels: no room for "Sprite"
