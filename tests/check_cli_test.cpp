@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,7 +19,14 @@ using test_support::ProcessResult;
 using test_support::RunProcess;
 using test_support::TempDir;
 
-ProcessResult Check(const std::vector<std::string>& arguments) {
+// Runs the binary; unless the arguments name a settings file, one that is
+// not there, so that a code page chosen in the GUI's own Settings.cfg
+// beside the binary takes no part.
+ProcessResult Check(std::vector<std::string> arguments) {
+  if (std::find(arguments.begin(), arguments.end(), "--settings") == arguments.end()) {
+    static const TempDir noSettings;
+    arguments.insert(arguments.begin(), {"--settings", noSettings / "Settings.cfg"});
+  }
   return RunProcess(ZELBRIN_CHECK_EXE, arguments);
 }
 

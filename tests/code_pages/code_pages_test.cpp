@@ -26,7 +26,7 @@ std::string Fixture(const std::string& relative) {
 ProcessResult Check(std::vector<std::string> arguments) {
   // A settings file of its own, so that the one beside the program says nothing.
   static const TempDir settings;
-  arguments.insert(arguments.end(), {"--settings", settings / "none.cfg"});
+  arguments.insert(arguments.begin(), {"--settings", settings / "none.cfg"});
   return RunProcess(ZELBRIN_CHECK_EXE, arguments);
 }
 
