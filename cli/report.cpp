@@ -205,7 +205,7 @@ void WriteJson(const SpriteSearch& search, bool missingOnly, OutputBuffer& out) 
   if (decoded != nullptr) {
     out.Append(",\"invalid_entries\":");
     out.AppendNumber(decoded->badEntries);
-    out.Append(",\"code_page\":\"");
+    out.Append(R"(,"code_page":")");
     out.Append(CodePageName(decoded->codePage));
     out.Append(decoded->detected ? R"(","code_page_detected":true)"
                                  : R"(","code_page_detected":false)");

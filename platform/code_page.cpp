@@ -1,11 +1,11 @@
 #include "platform/code_page.h"
 
 #include <cerrno>
+#include <clocale>
+#include <cwctype>
 #include <iconv.h>
-#include <locale.h>
 #include <stdexcept>
 #include <vector>
-#include <wctype.h>
 
 namespace zelbrin {
 namespace {
@@ -210,7 +210,8 @@ class TextDecoder::Tables {
   static constexpr char32_t kLead = 0xFFFFFFFE;
 
   explicit Tables(CodePage codePage) : converter_(::iconv_open("UTF-32LE", IconvName(codePage))) {
-    if (converter_ == reinterpret_cast<iconv_t>(-1)) {
+    // iconv_open says it failed with (iconv_t)-1.
+    if (converter_ == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
       throw std::runtime_error(std::string("cannot convert from ") +
                                std::string(CodePageName(codePage)) + ": the C library lacks " +
                                IconvName(codePage));

@@ -1,8 +1,11 @@
 #include "tests/fuzz/input_checks.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
+#include <memory>
 
+#include "platform/code_page.h"
 #include "settings/settings_file.h"
 #include "tests/fuzz/memory_file.h"
 #include "tests/settings_bytes.h"
@@ -100,10 +103,40 @@ std::string ItemTableFault(const ItemTable& table) {
   return {};
 }
 
+namespace {
+
+// What is wrong with decoding `text` from every code page, or the empty
+// text: the result is valid UTF-8, Decode and IsValid agree, and the upper
+// case made in the same pass is AppendUpperCase's, valid UTF-8 too.
+std::string DecodingFault(std::string_view text) {
+  static std::array<std::unique_ptr<TextDecoder>, kCodePages.size()> decoders;
+  for (size_t k = 0; k < kCodePages.size(); ++k) {
+    if (!decoders[k]) decoders[k] = std::make_unique<TextDecoder>(kCodePages[k]);
+    TextDecoder& decoder = *decoders[k];
+    const std::string where =
+        " decoding " + Shown(text) + " from " + std::string(CodePageName(kCodePages[k]));
+    std::string decoded, upper, upperAfter;
+    const bool valid = decoder.Decode(text, decoded, &upper);
+    if (!IsValidUtf8(decoded)) return "not UTF-8 after" + where;
+    if (valid != decoder.IsValid(text)) return "Decode and IsValid disagree" + where;
+    AppendUpperCase(decoded, upperAfter);
+    if (upper != upperAfter) return "the upper case of one pass differs" + where;
+    if (!IsValidUtf8(upper)) return "an upper case that is not UTF-8" + where;
+  }
+  return {};
+}
+
+}  // namespace
+
 std::string CheckItemTableBytes(std::string_view bytes) {
   ItemTable first;
   if (std::string fault = ReadTable(bytes, first); !fault.empty()) return fault;
   if (std::string fault = ItemTableFault(first); !fault.empty()) return fault;
+  for (size_t i = 0; i < first.IdList.size(); ++i) {
+    for (std::string_view field : {first.IdList[i], first.SpriteNameList[i]}) {
+      if (std::string fault = DecodingFault(field); !fault.empty()) return fault;
+    }
+  }
 
   ItemTable second;
   if (std::string fault = ReadTable(bytes, second); !fault.empty()) return fault;
