@@ -226,14 +226,14 @@ void WriteJson(const SpriteSearch& search, bool missingOnly, OutputBuffer& out) 
     } else {
       const std::string_view id = search.IdText(i);
       AppendJsonText(out, "id", {&id, 1}, {&rawId, 1}, decoded->badId[i]);
-      AppendJsonText(out, "sprite", SpriteFilePieces(decoded->spriteNames[i]),
+      AppendJsonText(out, "sprite", SpriteFilePieces(decoded->SpriteName(i)),
                      SpriteFilePieces(rawName), decoded->badName[i]);
     }
     out.Append(found ? R"(,"status":"found")" : R"(,"status":"missing")");
     if (found && decoded == nullptr) {
       AppendJsonText(out, "path", SpritePathPieces(search.ItemsFolder(), rawName));
     } else if (found) {
-      AppendJsonText(out, "path", SpritePathPieces(decoded->itemsFolder, decoded->spriteNames[i]),
+      AppendJsonText(out, "path", SpritePathPieces(decoded->itemsFolder, decoded->SpriteName(i)),
                      SpritePathPieces(search.ItemsFolder(), rawName),
                      decoded->badFolder || decoded->badName[i]);
     } else {

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <future>
+#include <iterator>
+#include <utility>
 
 #include "core/sprite_path.h"
 #include "platform/code_page.h"
@@ -17,7 +20,7 @@ namespace {
 // bytes when they were not valid, and ".bmp".
 std::array<std::string_view, 2> LookedUpAs(const DecodedTexts& decoded, const ItemTable& table,
                                            size_t i) {
-  return SpriteFilePieces(decoded.badName[i] ? table.SpriteNameList[i] : decoded.spriteNames[i]);
+  return SpriteFilePieces(decoded.badName[i] ? table.SpriteNameList[i] : decoded.SpriteName(i));
 }
 
 }  // namespace
@@ -35,7 +38,7 @@ std::string_view SpriteSearch::IdText(size_t i) const {
 }
 
 std::string_view SpriteSearch::SpriteNameText(size_t i) const {
-  return decoded_ ? decoded_->spriteNames[i] : table_.SpriteNameList[i];
+  return decoded_ ? decoded_->SpriteName(i) : table_.SpriteNameList[i];
 }
 
 std::string_view SpriteSearch::ItemsFolderText() const {
@@ -112,6 +115,12 @@ SpriteSearch LookUpSprites(ItemTable table, PathText itemsFolder, const CodePage
 
 namespace {
 
+// How the sprite file `file` (a decoded name and ".bmp", or the raw bytes
+// and ".bmp" when `valid` is false) is matched under `codePage`.
+NameMatching MatchingFor(bool valid, CodePage codePage) {
+  return valid ? NameMatching::Unicode(codePage) : NameMatching::ExactBytes();
+}
+
 // Lookups of sprite files overlap their memory accesses: each waits on
 // memory that the folder's index spreads far and wide, its hash slot and
 // then the name in it. Loading the slot 16 lookups ahead and the name 8
@@ -120,12 +129,12 @@ constexpr size_t kAhead = 16, kHalf = kAhead / 2;
 
 // Looks up `count` sprite files below `directory`: `fill(k, file, key)`
 // sets `file` to the k-th one's text, and may set `key` (empty when called)
-// to its upper-cased text, and returns how to match it; `done(k, found,
-// spelt)` takes the answer (`spelt` when `spell` is set) and returns false
-// to stop.
-template <typename Fill, typename Done>
+// to its upper-cased text, and returns how to match it; `lookUp(name,
+// spelt)` answers; `done(k, answer, spelt)` takes the answer (`spelt` when
+// `spell` is set) and returns false to stop.
+template <typename Fill, typename LookUp, typename Done>
 void LookUpEach(PathResolver& resolver, PathResolver::Directory* directory, size_t count,
-                bool spell, Fill fill, Done done) {
+                bool spell, Fill fill, LookUp lookUp, Done done) {
   std::array<std::string, kAhead> files;
   std::array<PathResolver::PreparedName, kAhead> names;
   std::string spelt;
@@ -143,16 +152,86 @@ void LookUpEach(PathResolver& resolver, PathResolver::Directory* directory, size
   };
   for (size_t k = 0; k < kAhead; ++k) stage(k);
   for (size_t k = 0; k < count; ++k) {
-    const bool found = resolver.IsFile(directory, names[k % kAhead], spell ? &spelt : nullptr);
-    if (!done(k, found, spelt)) return;
+    const auto answer = lookUp(names[k % kAhead], spell ? &spelt : nullptr);
+    if (!done(k, answer, spelt)) return;
     stage(k + kAhead);
   }
 }
 
-// How the sprite file `file` (a decoded name and ".bmp", or the raw bytes
-// and ".bmp" when `valid` is false) is matched under `codePage`.
-NameMatching MatchingFor(bool valid, CodePage codePage) {
-  return valid ? NameMatching::Unicode(codePage) : NameMatching::ExactBytes();
+template <typename Fill, typename Done>
+void LookUpEach(PathResolver& resolver, PathResolver::Directory* directory, size_t count,
+                bool spell, Fill fill, Done done) {
+  LookUpEach(
+      resolver, directory, count, spell, fill,
+      [&](const PathResolver::PreparedName& name, std::string* spelt) {
+        return resolver.IsFile(directory, name, spelt);
+      },
+      done);
+}
+
+// A table big enough that its lookups in a code page are shared by two
+// threads: below it, starting a thread costs more than it saves.
+constexpr size_t kSharedLookupsFrom = size_t{1} << 15;
+
+// One thread's run of the lookups of a search in a code page: entries
+// [begin, end), their decoded names, what each lookup answered, and the
+// files spelt otherwise than looked up.
+struct LookupRun {
+  enum Answer : uint8_t { kMissing, kFound, kAskAgain };
+  size_t begin = 0;
+  size_t end = 0;
+  TextList names;
+  std::vector<uint8_t> answers;
+  std::vector<bool> bad;
+  std::vector<std::pair<uint32_t, std::string>> spelt;
+};
+
+// Decodes and looks up the entries of `run` below `directory` as far as
+// the folder's listing alone answers (see PathResolver::IsFileInListing),
+// so that two runs can go at once.
+void LookUpRun(PathResolver& resolver, PathResolver::Directory* directory, const ItemTable& table,
+               CodePage codePage, LookupRun& run) {
+  TextDecoder decoder(codePage);
+  const size_t count = run.end - run.begin;
+  run.answers.assign(count, LookupRun::kMissing);
+  run.bad.assign(count, false);
+  size_t bytes = 0;
+  for (size_t i = run.begin; i < run.end; ++i) bytes += table.SpriteNameList[i].size();
+  // A byte takes at most three in UTF-8 (U+FFFD for a bad one).
+  run.names.reserve(count, bytes * 3);
+  LookUpEach(
+      resolver, directory, count, true,
+      [&](size_t k, std::string& file, std::string& key) {
+        const std::string_view raw = table.SpriteNameList[run.begin + k];
+        file.clear();
+        const bool valid = decoder.Decode(raw, file, &key);
+        run.names.push_back(file);
+        run.bad[k] = !valid;
+        if (valid) {
+          key.append(".BMP");
+        } else {
+          file.assign(raw);
+          key.clear();
+        }
+        file.append(kSpriteExtension);
+        return MatchingFor(valid, codePage);
+      },
+      [&](const PathResolver::PreparedName& name, std::string* spelt) {
+        const std::optional<bool> answer = PathResolver::IsFileInListing(directory, name, spelt);
+        return !answer ? LookupRun::kAskAgain : *answer ? LookupRun::kFound : LookupRun::kMissing;
+      },
+      [&](size_t k, LookupRun::Answer answer, const std::string& spelling) {
+        run.answers[k] = answer;
+        if (answer == LookupRun::kFound) {
+          const std::string_view name =
+              run.bad[k] ? table.SpriteNameList[run.begin + k] : run.names[k];
+          if (spelling.size() != name.size() + kSpriteExtension.size() ||
+              !spelling.starts_with(name) || !spelling.ends_with(kSpriteExtension)) {
+            run.spelt.emplace_back(static_cast<uint32_t>(run.begin + k), spelling);
+          }
+        }
+        return true;
+      });
 }
 
 // Appends `raw` decoded to `out`; ASCII needs no decoding.
@@ -185,7 +264,7 @@ std::shared_ptr<DecodedTexts> DecodeTable(const ItemTable& table, CodePage codeP
   decoded->idsDecoded = !asciiIds;
   // A byte takes at most three in UTF-8 (U+FFFD for a bad one).
   if (!asciiIds) decoded->ids.reserve(count, idBytes * 3);
-  decoded->spriteNames.reserve(count, nameBytes * 3);
+  decoded->secondRunFrom = count;
   std::string text;
   for (size_t i = 0; !asciiIds && i < count; ++i) {
     text.clear();
@@ -209,7 +288,7 @@ bool DecodeName(TextDecoder& decoder, const ItemTable& table, size_t i, DecodedT
   const std::string_view raw = table.SpriteNameList[i];
   out.clear();
   const bool valid = decoder.Decode(raw, out, upper);
-  decoded.spriteNames.push_back(out);
+  decoded.spriteNameRuns[0].push_back(out);
   decoded.badName[i] = !valid;
   if (!valid || decoded.badId[i]) ++decoded.badEntries;
   if (!valid) {
@@ -326,7 +405,7 @@ CodePage ChooseCodePage(const ItemTable& table, PathResolver& resolver,
 }
 
 SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageChoice& choice) {
-  folder.List();
+  folder.List(choice);
   PathResolver& resolver = *folder.resolver_;
   PathResolver::Directory* directory = folder.directory_;
   const size_t count = table.SpriteNameList.size();
@@ -351,29 +430,62 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
   const CodePage codePage = detect ? ChooseCodePage(table, resolver, directory) : choice.codePage;
   std::shared_ptr<DecodedTexts> decoded = DecodeTable(table, codePage, folder.text_);
   decoded->detected = detect;
-  TextDecoder decoder(codePage);
   if (directory == nullptr) {
+    TextDecoder decoder(codePage);
     std::string text;
     for (size_t i = 0; i < count; ++i) DecodeName(decoder, table, i, *decoded, text);
   } else {
     decoded->folder = NativePath(PathResolver::NativeOf(directory), folder.text_);
-    // Each name is decoded where it is looked up, as the lookups ask for them.
-    LookUpEach(
-        resolver, directory, count, true,
-        [&](size_t k, std::string& file, std::string& key) {
-          const bool valid = DecodeName(decoder, table, k, *decoded, file, &key);
-          file.append(kSpriteExtension);
-          if (valid) key.append(".BMP");
-          return MatchingFor(valid, codePage);
-        },
-        [&](size_t k, bool isFile, const std::string& spelling) {
-          found[k] = isFile;
-          if (isFile && !SpeltAsLookedUp(spelling, *decoded, table, k)) {
-            decoded->speltEntries.push_back(static_cast<uint32_t>(k));
-            decoded->spelt.push_back(spelling);
-          }
-          return true;
-        });
+    // Decoding and upper-casing cost more than the lookups themselves: a big
+    // table's entries go in two runs, on two threads, as far as the folder's
+    // listing answers them alone.
+    resolver.PrepareUnicode(directory, codePage);
+    const size_t split = count >= kSharedLookupsFrom ? count / 2 : count;
+    std::array<LookupRun, 2> runs;
+    runs[0].end = split;
+    runs[1].begin = split;
+    runs[1].end = count;
+    std::future<void> second;
+    if (split < count) {
+      second = std::async(std::launch::async, [&] {
+        LookUpRun(resolver, directory, table, codePage, runs[1]);
+      });
+    }
+    LookUpRun(resolver, directory, table, codePage, runs[0]);
+    if (second.valid()) second.get();
+
+    std::vector<std::pair<uint32_t, std::string>> spelt;
+    std::vector<size_t> askAgain;
+    for (LookupRun& run : runs) {
+      for (size_t k = 0; k < run.end - run.begin; ++k) {
+        const size_t i = run.begin + k;
+        decoded->badName[i] = run.bad[k];
+        if (run.bad[k] || decoded->badId[i]) ++decoded->badEntries;
+        found[i] = run.answers[k] == LookupRun::kFound;
+        if (run.answers[k] == LookupRun::kAskAgain) askAgain.push_back(i);
+      }
+      std::move(run.spelt.begin(), run.spelt.end(), std::back_inserter(spelt));
+    }
+    decoded->spriteNameRuns[0] = std::move(runs[0].names);
+    decoded->spriteNameRuns[1] = std::move(runs[1].names);
+    decoded->secondRunFrom = split;
+    // What the listing alone could not answer (names with folders in them,
+    // entries of a kind not known yet), one by one on this thread.
+    PathResolver::PreparedName name;
+    std::string file, spelling;
+    for (const size_t i : askAgain) {
+      const auto [base, extension] = LookedUpAs(*decoded, table, i);
+      file.assign(base).append(extension);
+      PathResolver::Prepare(file, MatchingFor(!decoded->badName[i], codePage), name);
+      found[i] = resolver.IsFile(directory, name, &spelling);
+      if (found[i] && !SpeltAsLookedUp(spelling, *decoded, table, i))
+        spelt.emplace_back(i, spelling);
+    }
+    std::sort(spelt.begin(), spelt.end());
+    for (const auto& [i, path] : spelt) {
+      decoded->speltEntries.push_back(i);
+      decoded->spelt.push_back(path);
+    }
   }
   return SpriteSearch(std::move(table), std::move(folder.text_), std::move(found),
                       std::move(decoded));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -30,7 +31,10 @@ struct DecodedTexts {
   bool detected = false;    ///< chosen by the search itself (CodePageChoice::Auto)
   bool idsDecoded = false;  ///< false when every Id is ASCII: `ids` is empty, the table's serve
   TextList ids;             ///< UTF-8, U+FFFD for each sequence not valid in the code page
-  TextList spriteNames;
+  /// The decoded SpriteNames in two runs, as two threads decoded them:
+  /// entries from `secondRunFrom` on are in the second. See SpriteName.
+  std::array<TextList, 2> spriteNameRuns;
+  size_t secondRunFrom = 0;
   std::vector<bool> badId;    ///< the entry's Id held bytes not valid in the code page
   std::vector<bool> badName;  ///< its SpriteName did: it was looked up by its bytes only
   size_t badEntries = 0;      ///< entries with either
@@ -43,6 +47,11 @@ struct DecodedTexts {
   std::vector<uint32_t> speltEntries;
   TextList spelt;
   std::optional<NativePath> folder;  ///< the items folder, when there is one
+
+  /// The decoded SpriteName of entry i.
+  std::string_view SpriteName(size_t i) const {
+    return i < secondRunFrom ? spriteNameRuns[0][i] : spriteNameRuns[1][i - secondRunFrom];
+  }
 };
 
 /// One search: a table, the items folder it was looked up in, and which

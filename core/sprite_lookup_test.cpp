@@ -79,5 +79,61 @@ TEST(LookUpSprites, MissingFolderMarksEverything) {
   EXPECT_EQ(LookUpSprites(ItemTable{}, dir / "none").size(), 0u);
 }
 
+// A table big enough that its lookups in a code page run on two threads:
+// every kind of answer on both sides of the split, and the lookups that the
+// listing alone cannot answer (subfolders, symbolic links) asked again.
+TEST(LookUpSprites, BigTableInACodePageGivesEachEntryItsOwnAnswer) {
+  test_support::TempDir dir;
+  constexpr size_t kEntries = 40000;
+  ItemTable table;
+  std::string expected;  // f or m per entry
+  std::vector<std::string> spelt(kEntries);
+  const std::string lower = "\xe4";  // cp1251 for "д"
+  for (size_t i = 0; i < kEntries; ++i) {
+    const std::string n = std::to_string(i);
+    std::string name = lower + n;
+    switch (i % 6) {
+      case 0: dir.Write("item/Д" + n + ".bmp", ""), spelt[i] = "Д" + n + ".bmp"; break;
+      case 1: dir.Write("item/д" + n + ".bmp", ""); break;
+      case 2: break;  // missing
+      case 3:
+        name = "Sub\\" + name;
+        dir.Write("item/sub/Д" + n + ".bmp", ""), spelt[i] = "sub/Д" + n + ".bmp";
+        break;
+      case 4: name = "\x98" + n, dir.Write("item/\x98" + n + ".bmp", ""); break;  // not cp1251
+      case 5:  // a link to a file, or one that leads nowhere
+        std::filesystem::create_symlink(dir / (i % 12 == 5 ? "item/д1.bmp" : "item/none.bmp"),
+                                        dir.path() / ("item/д" + n + ".bmp"));
+        break;
+    }
+    expected += i % 6 == 2 || i % 12 == 11 ? 'm' : 'f';
+    table.IdList.push_back(n);
+    table.SpriteNameList.push_back(name);
+    ++table.EntryCount;
+  }
+  SpriteSearch search =
+      LookUpSprites(std::move(table), dir / "item", CodePageChoice::Fixed(CodePage::kCp1251));
+  std::string found;
+  for (size_t i = 0; i < kEntries; ++i) found += search.Found(i) ? 'f' : 'm';
+  EXPECT_EQ(found, expected);
+  ASSERT_NE(search.Decoded(), nullptr);
+  EXPECT_EQ(search.Decoded()->badEntries, (kEntries + 1) / 6);
+  for (const size_t i : {0, 1, 3, 5, 19998, 19999, 20001, 20009, 39997}) {
+    const std::string n = std::to_string(i);
+    EXPECT_EQ(search.SpriteNameText(i), (i % 6 == 3 ? "Sub\\д" : "д") + n) << i;
+    const std::optional<NativePath> file = search.SpriteFile(i);
+    ASSERT_TRUE(file) << i;
+    EXPECT_EQ(file->Native(), (dir / "item/") + (spelt[i].empty() ? "д" + n + ".bmp" : spelt[i]))
+        << i;
+  }
+  EXPECT_EQ(search.SpriteFile(4)->Native(), dir /
+                                                "item/\x98"
+                                                "4.bmp");
+  EXPECT_EQ(search.SpriteNameText(20002),
+            "\xEF\xBF\xBD"
+            "20002");
+  EXPECT_FALSE(search.SpriteFile(20000));
+}
+
 }  // namespace
 }  // namespace zelbrin

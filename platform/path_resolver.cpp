@@ -177,8 +177,13 @@ class PathResolver::Listing {
   // UTF-8 decoded from `codePage`.
   Slot* FindUnicode(std::string_view text, std::string_view key, uint32_t hash, CodePage codePage);
 
-  // Makes the indexes that FindUnicode under `codePage` reads.
+  // Makes the indexes that FindUnicode under `codePage` reads; once they
+  // are made, FindUnicode changes nothing.
   void PrepareUnicode(CodePage codePage);
+  bool UnicodeReady(CodePage codePage) const {
+    return utf8Index && (legacyNames == 0 || codePage == CodePage::kUtf8 ||
+                         legacyIndexes[static_cast<size_t>(codePage)]);
+  }
 
   // The index of the names that are UTF-8, and the one of the others as
   // decoded from a code page; each made at its first use.
@@ -532,6 +537,27 @@ bool PathResolver::IsFile(Directory* base, const PreparedName& name, std::string
   auto match = Lookup(base, Query{name.text, name.hash, name.key, name.matching});
   if (!match || match->kind != Kind::kFile) return false;
   if (spelt != nullptr) spelt->assign(match->name);
+  return true;
+}
+
+std::optional<bool> PathResolver::IsFileInListing(Directory* base, const PreparedName& name,
+                                                  std::string* spelt) {
+  if (!name.single || !base->listed) return std::nullopt;
+  Listing* listing = base->listing;
+  if (listing == nullptr) return std::nullopt;
+  Listing::Slot* item = nullptr;
+  switch (name.matching.rule) {
+    case NameMatching::Rule::kAsciiCase: item = listing->Find(name.text, name.hash); break;
+    case NameMatching::Rule::kExactBytes: item = listing->FindExact(name.text, name.hash); break;
+    case NameMatching::Rule::kUnicodeCase:
+      if (!listing->UnicodeReady(name.matching.entryCodePage)) return std::nullopt;
+      item = listing->FindUnicode(name.text, name.key, name.hash, name.matching.entryCodePage);
+      break;
+  }
+  if (item == nullptr) return false;
+  if (item->kind == Kind::kUnknown) return std::nullopt;
+  if (item->kind != Kind::kFile) return false;
+  if (spelt != nullptr) spelt->assign(listing->Name(*item));
   return true;
 }
 

@@ -140,6 +140,15 @@ class PathResolver {
   /// as IsFile(base, name.text, name.matching, spelt).
   bool IsFile(Directory* base, const PreparedName& name, std::string* spelt = nullptr);
 
+  /// IsFile for a name that needs nothing but the listing of `base`, read
+  /// before (and, for NameMatching::Unicode, made ready by PrepareUnicode):
+  /// it changes nothing, so several threads may call it at once while
+  /// nothing else uses the resolver. Returns nothing for a name that it
+  /// cannot answer so (one of several components, an entry whose kind is
+  /// not known yet, a folder not made ready); IsFile answers those.
+  static std::optional<bool> IsFileInListing(Directory* base, const PreparedName& name,
+                                             std::string* spelt = nullptr);
+
   /// Starts loading, without waiting, what IsFile(base, name) will read, so
   /// that a batch of lookups overlaps its memory accesses: stage 0 loads the
   /// hash slot; stage 1, called some lookups later, the name the slot holds.
