@@ -93,14 +93,21 @@ TEST(LookUpSprites, BigTableInACodePageGivesEachEntryItsOwnAnswer) {
     const std::string n = std::to_string(i);
     std::string name = lower + n;
     switch (i % 6) {
-      case 0: dir.Write("item/Д" + n + ".bmp", ""), spelt[i] = "Д" + n + ".bmp"; break;
+      case 0:
+        dir.Write("item/Д" + n + ".bmp", "");
+        spelt[i] = "Д" + n + ".bmp";
+        break;
       case 1: dir.Write("item/д" + n + ".bmp", ""); break;
       case 2: break;  // missing
       case 3:
-        name = "Sub\\" + name;
-        dir.Write("item/sub/Д" + n + ".bmp", ""), spelt[i] = "sub/Д" + n + ".bmp";
+        name.insert(0, "Sub\\");
+        dir.Write("item/sub/Д" + n + ".bmp", "");
+        spelt[i] = "sub/Д" + n + ".bmp";
         break;
-      case 4: name = "\x98" + n, dir.Write("item/\x98" + n + ".bmp", ""); break;  // not cp1251
+      case 4:  // not cp1251: looked up by its bytes
+        name = "\x98" + n;
+        dir.Write("item/\x98" + n + ".bmp", "");
+        break;
       case 5:  // a link to a file, or one that leads nowhere
         std::filesystem::create_symlink(dir / (i % 12 == 5 ? "item/д1.bmp" : "item/none.bmp"),
                                         dir.path() / ("item/д" + n + ".bmp"));
