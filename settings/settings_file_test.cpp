@@ -129,6 +129,30 @@ TEST_F(SettingsFileTest, WriterWritesExactlySixCrLfLinesAndReplacesTheFileWhole)
   EXPECT_TRUE(reporter_.reports.empty());
 }
 
+// Files written by the fixture script: the six lines alone, and with the
+// code page's line after them. Each reads back and is written again byte
+// for byte.
+TEST_F(SettingsFileTest, CodePageLineRoundTripsAndLeavesTheSixLinesAlone) {
+  for (const std::string name : {"six_lines.cfg", "seven_lines.cfg"}) {
+    const std::string fixture =
+        ReadFileBytes(std::string(ZELBRIN_CODE_PAGE_FIXTURES) + "/settings/" + name);
+    ASSERT_FALSE(fixture.empty()) << name;
+    folder_.Write("Settings.cfg", fixture);
+    std::string items, table, codePage = "untouched";
+    const SettingLookup lookups[] = {
+        {kItemsDirectoryKey, &items}, {kTableDirectoryKey, &table}, {kCodePageKey, &codePage}};
+    ReadSettings(path_, lookups);
+    EXPECT_EQ(items, "C:\\game\\item");
+    EXPECT_EQ(table, "C:\\game\\table.txt");
+    EXPECT_EQ(codePage, name == "six_lines.cfg" ? "" : "cp1251");
+    reporter_(WriteSettings(path_, items, table, codePage));
+    EXPECT_EQ(ReadFileBytes(path_), fixture) << name;
+    EXPECT_EQ(ReadFileBytes(path_).substr(0, SettingsFileBytes(items, table).size()),
+              SettingsFileBytes(items, table));
+  }
+  EXPECT_TRUE(reporter_.reports.empty());
+}
+
 TEST_F(SettingsFileTest, WriterUsesAFileWhoseNameDiffersOnlyInCase) {
   const std::string lowerCase = folder_.Write("settings.cfg", "old");
   reporter_(WriteSettings(path_, "i", "t"));
