@@ -126,9 +126,10 @@ TEST_P(BadTableTest, HasItsOneOutcomeAndChangesNothing) {
   if (read == kCannotRestrict) GTEST_SKIP() << read;
   EXPECT_EQ(read, WithPath(row.read, path));
 
-  const ProcessResult check =
-      RunProgram(ZELBRIN_CHECK_EXE, {"--items", dir_ / "item", "--table", path, "--format", "csv"},
-                 row.rights);
+  const ProcessResult check = RunProgram(
+      ZELBRIN_CHECK_EXE,
+      {"--items", dir_ / "item", "--table", path, "--format", "csv", "--code-page", "bytes"},
+      row.rights);
   if (check.err.starts_with("setpriv:")) GTEST_SKIP() << check.err;
   EXPECT_EQ(check.exitCode, row.exitCode);
   EXPECT_EQ(check.out, row.out);
@@ -150,7 +151,8 @@ TEST(BadItemsFolder, OneThatCannotBeListedStopsTheCheck) {
   fs::permissions(dir.path() / "item", fs::perms(0311));
   const std::string items = dir / "item";
   const ProcessResult check =
-      RunProgram(ZELBRIN_CHECK_EXE, {"--items", items, "--table", table}, Rights::kRestricted);
+      RunProgram(ZELBRIN_CHECK_EXE, {"--items", items, "--table", table, "--code-page", "bytes"},
+                 Rights::kRestricted);
   if (check.err.starts_with("setpriv:")) GTEST_SKIP() << check.err;
   EXPECT_EQ(check.exitCode, 2);
   EXPECT_EQ(check.out, "");
@@ -208,9 +210,10 @@ TEST_P(RandomTableTest, KeepsTheReadersPromisesAndChecks) {
 
   // No field holds a line end, so every entry is one CSV row, and all are
   // missing from the empty items folder.
-  const ProcessResult check =
-      RunProgram(ZELBRIN_CHECK_EXE, {"--items", dir_ / "item", "--table", path, "--format", "csv"},
-                 Rights::kOwn);
+  const ProcessResult check = RunProgram(
+      ZELBRIN_CHECK_EXE,
+      {"--items", dir_ / "item", "--table", path, "--format", "csv", "--code-page", "bytes"},
+      Rights::kOwn);
   EXPECT_EQ(check.exitCode, entries == 0 ? 0 : 1);
   EXPECT_EQ(static_cast<size_t>(std::count(check.out.begin(), check.out.end(), '\n')), entries + 1);
   EXPECT_EQ(check.err, "");
