@@ -25,6 +25,7 @@ void ReadItemTable(const NativePath& path, ItemTable& table) {
   LineReader reader(path, MaxLineChars);
   table.IdList.clear();
   table.SpriteNameList.clear();
+  table.LineList.clear();
   table.EntryCount = 0;
   // No entry is longer than its line, so the file's size bounds the bytes of
   // both lists, and few tables have lines under 8 bytes. Reserved pages
@@ -34,12 +35,16 @@ void ReadItemTable(const NativePath& path, ItemTable& table) {
   const size_t entries = bytes / 8 + 16;
   table.IdList.reserve(entries, bytes);
   table.SpriteNameList.reserve(entries, bytes);
+  table.LineList.reserve(entries);
   std::string_view line;
   ItemEntry entry;
+  uint32_t lineNumber = 0;
   while (reader.Next(line)) {
+    ++lineNumber;
     if (!ParseItemLine(line, entry)) continue;
     table.IdList.push_back(entry.Id);
     table.SpriteNameList.push_back(entry.SpriteName);
+    table.LineList.push_back(lineNumber);
     ++table.EntryCount;
   }
 }

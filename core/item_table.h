@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/text_list.h"
+#include "platform/large_allocator.h"
 #include "platform/native_path.h"
 
 namespace zelbrin {
@@ -23,6 +25,9 @@ struct ItemEntry {
 struct ItemTable {
   TextList IdList;
   TextList SpriteNameList;
+  /// The 1-based line of the table file that each entry came from, by the
+  /// line rules of the reader (the skipped rest of a long line is part of it).
+  std::vector<uint32_t, LargeAllocator<uint32_t>> LineList;
   int32_t EntryCount = 0;
 
   ItemEntry Entry(size_t i) const { return {IdList[i], SpriteNameList[i]}; }

@@ -100,6 +100,33 @@ TEST(ReadItemTable, LongLineGivesItsFirst4096Characters) {
   EXPECT_EQ(entries.size(), 1u);
 }
 
+// Each entry knows its line of the file: comments and empty lines count,
+// and the skipped rest of a long line is part of its line.
+TEST(ReadItemTable, EntriesKnowTheirLines) {
+  const struct {
+    std::string bytes;
+    std::vector<uint32_t> lines;
+  } cases[] = {
+      {"// head\r\n\r\n1#a#\r\n//\r\n2#b#\r\n", {3, 5}},
+      {"1#a\n\n\n2#b", {1, 4}},
+      {"1#" + std::string(5000, 'n') + "\r\n2#b#\r\n", {1, 2}},
+      {"1#a\x1a"
+       "skipped\n2#b\n",
+       {1, 2}},
+      {"\0"
+       "not data\n2#b\n"s,
+       {2}},
+      {"1#a\r\r\n2#b\r\n", {1, 2}},
+  };
+  for (const auto& c : cases) {
+    test_support::TempDir dir;
+    ItemTable table;
+    ReadItemTable(NativePath(dir.Write("table.txt", c.bytes)), table);
+    EXPECT_EQ(std::vector<uint32_t>(table.LineList.begin(), table.LineList.end()), c.lines)
+        << c.bytes.substr(0, 20);
+  }
+}
+
 TEST(ReadItemTable, SecondReadReplacesTheFirst) {
   test_support::TempDir dir;
   ItemTable table;

@@ -26,12 +26,23 @@ std::array<std::string_view, 2> LookedUpAs(const DecodedTexts& decoded, const It
 }  // namespace
 
 SpriteSearch::SpriteSearch(ItemTable table, std::string itemsFolder, std::vector<bool> found,
+                           std::vector<bool> foundIgnoringCase,
                            std::shared_ptr<const DecodedTexts> decoded)
     : table_(std::move(table)),
       itemsFolder_(std::move(itemsFolder)),
       found_(std::move(found)),
       foundCount_(static_cast<size_t>(std::count(found_.begin(), found_.end(), true))),
-      decoded_(std::move(decoded)) {}
+      ignoringCase_(std::move(foundIgnoringCase)),
+      ignoringCaseCount_(static_cast<size_t>(std::count(ignoringCase_.begin(), ignoringCase_.end(),
+                                                        true))),
+      decoded_(std::move(decoded)) {
+  ignoringCase_.resize(found_.size(), false);
+}
+
+SpriteStatus SpriteSearch::Status(size_t i) const {
+  if (!found_[i]) return SpriteStatus::kMissing;
+  return ignoringCase_[i] ? SpriteStatus::kCaseMismatch : SpriteStatus::kFound;
+}
 
 std::string_view SpriteSearch::IdText(size_t i) const {
   return decoded_ && decoded_->idsDecoded ? decoded_->ids[i] : table_.IdList[i];
@@ -177,7 +188,7 @@ constexpr size_t kSharedLookupsFrom = size_t{1} << 15;
 // [begin, end), their decoded names, what each lookup answered, and the
 // files spelt otherwise than looked up.
 struct LookupRun {
-  enum Answer : uint8_t { kMissing, kFound, kAskAgain };
+  enum Answer : uint8_t { kMissing, kFound, kFoundIgnoringCase, kAskAgain };
   size_t begin = 0;
   size_t end = 0;
   TextList names;
@@ -217,12 +228,16 @@ void LookUpRun(PathResolver& resolver, PathResolver::Directory* directory, const
         return MatchingFor(valid, codePage);
       },
       [&](const PathResolver::PreparedName& name, std::string* spelt) {
-        const std::optional<bool> answer = PathResolver::IsFileInListing(directory, name, spelt);
-        return !answer ? LookupRun::kAskAgain : *answer ? LookupRun::kFound : LookupRun::kMissing;
+        bool exact = true;
+        const std::optional<bool> answer =
+            PathResolver::IsFileInListing(directory, name, spelt, &exact);
+        if (!answer) return LookupRun::kAskAgain;
+        if (!*answer) return LookupRun::kMissing;
+        return exact ? LookupRun::kFound : LookupRun::kFoundIgnoringCase;
       },
       [&](size_t k, LookupRun::Answer answer, const std::string& spelling) {
         run.answers[k] = answer;
-        if (answer == LookupRun::kFound) {
+        if (answer == LookupRun::kFound || answer == LookupRun::kFoundIgnoringCase) {
           const std::string_view name =
               run.bad[k] ? table.SpriteNameList[run.begin + k] : run.names[k];
           if (spelling.size() != name.size() + kSpriteExtension.size() ||
@@ -410,20 +425,27 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
   PathResolver::Directory* directory = folder.directory_;
   const size_t count = table.SpriteNameList.size();
   std::vector<bool> found(count, false);
+  std::vector<bool> ignoringCase(count, false);
   if (choice.IsBytes()) {
     if (directory != nullptr) {
+      bool exact = true;
       LookUpEach(
           resolver, directory, count, false,
           [&](size_t k, std::string& file, std::string&) {
             AssignSpriteFileName(file, table.SpriteNameList[k]);
             return NameMatching();
           },
+          [&](const PathResolver::PreparedName& name, std::string* spelt) {
+            return resolver.IsFile(directory, name, spelt, &exact);
+          },
           [&](size_t k, bool isFile, const std::string&) {
             found[k] = isFile;
+            ignoringCase[k] = isFile && !exact;
             return true;
           });
     }
-    return SpriteSearch(std::move(table), std::move(folder.text_), std::move(found));
+    return SpriteSearch(std::move(table), std::move(folder.text_), std::move(found),
+                        std::move(ignoringCase));
   }
 
   const bool detect = choice.kind == CodePageChoice::Kind::kAuto;
@@ -461,7 +483,9 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
         const size_t i = run.begin + k;
         decoded->badName[i] = run.bad[k];
         if (run.bad[k] || decoded->badId[i]) ++decoded->badEntries;
-        found[i] = run.answers[k] == LookupRun::kFound;
+        found[i] = run.answers[k] == LookupRun::kFound ||
+                   run.answers[k] == LookupRun::kFoundIgnoringCase;
+        ignoringCase[i] = run.answers[k] == LookupRun::kFoundIgnoringCase;
         if (run.answers[k] == LookupRun::kAskAgain) askAgain.push_back(i);
       }
       std::move(run.spelt.begin(), run.spelt.end(), std::back_inserter(spelt));
@@ -477,7 +501,9 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
       const auto [base, extension] = LookedUpAs(*decoded, table, i);
       file.assign(base).append(extension);
       PathResolver::Prepare(file, MatchingFor(!decoded->badName[i], codePage), name);
-      found[i] = resolver.IsFile(directory, name, &spelling);
+      bool exact = true;
+      found[i] = resolver.IsFile(directory, name, &spelling, &exact);
+      ignoringCase[i] = found[i] && !exact;
       if (found[i] && !SpeltAsLookedUp(spelling, *decoded, table, i))
         spelt.emplace_back(i, spelling);
     }
@@ -488,7 +514,7 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
     }
   }
   return SpriteSearch(std::move(table), std::move(folder.text_), std::move(found),
-                      std::move(decoded));
+                      std::move(ignoringCase), std::move(decoded));
 }
 
 }  // namespace zelbrin

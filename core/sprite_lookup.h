@@ -54,13 +54,24 @@ struct DecodedTexts {
   }
 };
 
+/// What the lookup of one entry found.
+enum class SpriteStatus {
+  kFound,         ///< every component of the path matched exactly (after decoding, in a code page)
+  kCaseMismatch,  ///< found only by ignoring case in some component: Windows opens it, a
+                  ///< case-sensitive system does not
+  kMissing,
+};
+
 /// One search: a table, the items folder it was looked up in, and which
 /// entries have their bitmap. Rows and paths are built on demand, so a search
 /// of a million entries costs little more than the table itself.
 class SpriteSearch {
  public:
   SpriteSearch() = default;
+  /// `foundIgnoringCase` marks the found entries that matched only by
+  /// ignoring case; missing marks are taken as false.
   SpriteSearch(ItemTable table, std::string itemsFolder, std::vector<bool> found,
+               std::vector<bool> foundIgnoringCase = {},
                std::shared_ptr<const DecodedTexts> decoded = nullptr);
 
   size_t size() const { return found_.size(); }
@@ -70,6 +81,12 @@ class SpriteSearch {
   bool Found(size_t i) const { return found_[i]; }
   size_t FoundCount() const { return foundCount_; }
   size_t MissingCount() const { return size() - foundCount_; }
+
+  /// Found, found only by ignoring case, or missing. Found(i) holds for
+  /// the first two.
+  SpriteStatus Status(size_t i) const;
+  /// How many found entries matched only by ignoring case.
+  size_t CaseMismatchCount() const { return ignoringCaseCount_; }
 
   /// The row of entry i; with a code page, of its decoded texts.
   SpriteRow Row(size_t i) const;
@@ -98,6 +115,8 @@ class SpriteSearch {
   std::string itemsFolder_;
   std::vector<bool> found_;
   size_t foundCount_ = 0;
+  std::vector<bool> ignoringCase_;
+  size_t ignoringCaseCount_ = 0;
   std::shared_ptr<const DecodedTexts> decoded_;
 };
 

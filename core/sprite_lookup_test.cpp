@@ -38,11 +38,17 @@ TEST(LookUpSprites, RowsPathsAndMarks) {
                {"104", ""},
                {"105", "folder"},
                {"106", "pipe"},
-               {"100", "alpha"}}),
+               {"100", "alpha"},
+               {"107", "SUB\\beta"}}),
       folder);
-  ASSERT_EQ(search.size(), 8u);
-  EXPECT_EQ(search.FoundCount(), 5u);
+  ASSERT_EQ(search.size(), 9u);
+  EXPECT_EQ(search.FoundCount(), 6u);
   EXPECT_EQ(search.MissingCount(), 3u);
+  // Found only by ignoring case, in the file's name or in a folder's.
+  std::string statuses;
+  for (size_t i = 0; i < search.size(); ++i) statuses += "fcm"[static_cast<int>(search.Status(i))];
+  EXPECT_EQ(statuses, "fmcffmmfc");
+  EXPECT_EQ(search.CaseMismatchCount(), 2u);
 
   SpriteRow row = search.Row(0);
   EXPECT_EQ(row.Number, "0");
@@ -113,7 +119,8 @@ TEST(LookUpSprites, BigTableInACodePageGivesEachEntryItsOwnAnswer) {
                                         dir.path() / ("item/д" + n + ".bmp"));
         break;
     }
-    expected += i % 6 == 2 || i % 12 == 11 ? 'm' : 'f';
+    // "Д" for "д", and "sub" for "Sub": found only ignoring case.
+    expected += i % 6 == 2 || i % 12 == 11 ? 'm' : i % 6 == 0 || i % 6 == 3 ? 'c' : 'f';
     table.IdList.push_back(n);
     table.SpriteNameList.push_back(name);
     ++table.EntryCount;
@@ -121,7 +128,7 @@ TEST(LookUpSprites, BigTableInACodePageGivesEachEntryItsOwnAnswer) {
   SpriteSearch search =
       LookUpSprites(std::move(table), dir / "item", CodePageChoice::Fixed(CodePage::kCp1251));
   std::string found;
-  for (size_t i = 0; i < kEntries; ++i) found += search.Found(i) ? 'f' : 'm';
+  for (size_t i = 0; i < kEntries; ++i) found += "fcm"[static_cast<int>(search.Status(i))];
   EXPECT_EQ(found, expected);
   ASSERT_NE(search.Decoded(), nullptr);
   EXPECT_EQ(search.Decoded()->badEntries, (kEntries + 1) / 6);

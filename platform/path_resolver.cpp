@@ -97,6 +97,7 @@ enum class PathResolver::Kind : unsigned char { kUnknown, kFile, kDirectory, kOt
 struct PathResolver::Match {
   std::string_view name;  // as spelt on disk
   Kind kind;
+  bool exact;  // the name matched without ignoring case
 };
 
 // One name to look up in one folder: its text and its hash under the rule
@@ -175,7 +176,8 @@ class PathResolver::Listing {
   // The entry whose decoded name is `text` or, failing that, whose
   // upper-cased name is `key` (hashed as `hash`), with names that are not
   // UTF-8 decoded from `codePage`.
-  Slot* FindUnicode(std::string_view text, std::string_view key, uint32_t hash, CodePage codePage);
+  Slot* FindUnicode(std::string_view text, std::string_view key, uint32_t hash, CodePage codePage,
+                    bool* exact);
 
   // Makes the indexes that FindUnicode under `codePage` reads; once they
   // are made, FindUnicode changes nothing.
@@ -340,7 +342,8 @@ void PathResolver::Listing::PrepareUnicode(CodePage codePage) {
 }
 
 PathResolver::Listing::Slot* PathResolver::Listing::FindUnicode(
-    std::string_view text, std::string_view key, uint32_t hash, CodePage codePage) {
+    std::string_view text, std::string_view key, uint32_t hash, CodePage codePage,
+    bool* exactMatch) {
   PrepareUnicode(codePage);
   Slot* exact = nullptr;
   Slot* variant = nullptr;
@@ -348,6 +351,7 @@ PathResolver::Listing::Slot* PathResolver::Listing::FindUnicode(
   if (legacyNames > 0 && codePage != CodePage::kUtf8) {
     LegacyIndex(codePage).Find(*this, text, key, hash, exact, variant);
   }
+  *exactMatch = exact != nullptr;
   return exact != nullptr ? exact : variant;
 }
 
@@ -431,7 +435,7 @@ std::optional<PathResolver::Match> PathResolver::Lookup(Directory* directory, co
   auto statExact = [&]() -> std::optional<Match> {
     struct stat info {};
     if (::stat(Join(directory->native, name).c_str(), &info) != 0) return std::nullopt;
-    return Match{name, kindOf(info)};
+    return Match{name, kindOf(info), true};
   };
   const NameMatching::Rule rule = query.matching.rule;
   if (!directory->listed) {
@@ -445,11 +449,16 @@ std::optional<PathResolver::Match> PathResolver::Lookup(Directory* directory, co
   Listing* listing = directory->listing;
   if (listing == nullptr) return statExact();
   Listing::Slot* item = nullptr;
+  bool exact = true;
   switch (rule) {
-    case NameMatching::Rule::kAsciiCase: item = listing->Find(name, query.hash); break;
+    case NameMatching::Rule::kAsciiCase:
+      item = listing->Find(name, query.hash);
+      exact = item != nullptr && listing->Name(*item) == name;
+      break;
     case NameMatching::Rule::kExactBytes: item = listing->FindExact(name, query.hash); break;
     case NameMatching::Rule::kUnicodeCase:
-      item = listing->FindUnicode(name, query.key, query.hash, query.matching.entryCodePage);
+      item =
+          listing->FindUnicode(name, query.key, query.hash, query.matching.entryCodePage, &exact);
       break;
   }
   if (item == nullptr) return std::nullopt;
@@ -460,15 +469,17 @@ std::optional<PathResolver::Match> PathResolver::Lookup(Directory* directory, co
                      ? kindOf(info)
                      : Kind::kOther;
   }
-  return Match{listing->Name(*item), item->kind};
+  return Match{listing->Name(*item), item->kind, exact};
 }
 
 // The directory that `component`, a name that is not "." or "..", names
 // inside `directory`, or nullptr.
 PathResolver::Directory* PathResolver::Step(Directory* directory, std::string_view component,
-                                            const NameMatching& matching, std::string* spelt) {
+                                            const NameMatching& matching, std::string* spelt,
+                                            bool* exact) {
   auto match = Lookup(directory, component, matching);
   if (!match || match->kind != Kind::kDirectory) return nullptr;
+  *exact = *exact && match->exact;
   if (spelt != nullptr) spelt->append(match->name).push_back('/');
   return Child(directory, match->name);
 }
@@ -486,23 +497,25 @@ PathResolver::Directory* PathResolver::DirectoryAt(const zelbrin::NativePath& fo
 }
 
 bool PathResolver::IsFile(Directory* base, std::string_view relativeText,
-                          const NameMatching& matching, std::string* spelt) {
+                          const NameMatching& matching, std::string* spelt, bool* exact) {
   const std::vector<std::string_view> components = CollapsedComponents(relativeText, false);
   if (components.empty() || components.back() == "..") return false;
   std::string spelling;
+  bool allExact = true;
   Directory* parent = base;
   for (size_t i = 0; parent != nullptr && i + 1 < components.size(); ++i) {
     if (components[i] == "..") {
       parent = ParentOf(parent);
       spelling.append("../");
     } else {
-      parent = Step(parent, components[i], matching, &spelling);
+      parent = Step(parent, components[i], matching, &spelling, &allExact);
     }
   }
   if (parent == nullptr) return false;
   auto match = Lookup(parent, components.back(), matching);
   if (!match || match->kind != Kind::kFile) return false;
   if (spelt != nullptr) *spelt = spelling.append(match->name);
+  if (exact != nullptr) *exact = allExact && match->exact;
   return true;
 }
 
@@ -532,32 +545,40 @@ void PathResolver::Prepare(std::string_view relativeText, const NameMatching& ma
   name.single = true;
 }
 
-bool PathResolver::IsFile(Directory* base, const PreparedName& name, std::string* spelt) {
-  if (!name.single) return IsFile(base, name.text, name.matching, spelt);
+bool PathResolver::IsFile(Directory* base, const PreparedName& name, std::string* spelt,
+                          bool* exact) {
+  if (!name.single) return IsFile(base, name.text, name.matching, spelt, exact);
   auto match = Lookup(base, Query{name.text, name.hash, name.key, name.matching});
   if (!match || match->kind != Kind::kFile) return false;
   if (spelt != nullptr) spelt->assign(match->name);
+  if (exact != nullptr) *exact = match->exact;
   return true;
 }
 
 std::optional<bool> PathResolver::IsFileInListing(Directory* base, const PreparedName& name,
-                                                  std::string* spelt) {
+                                                  std::string* spelt, bool* exact) {
   if (!name.single || !base->listed) return std::nullopt;
   Listing* listing = base->listing;
   if (listing == nullptr) return std::nullopt;
   Listing::Slot* item = nullptr;
+  bool exactMatch = true;
   switch (name.matching.rule) {
-    case NameMatching::Rule::kAsciiCase: item = listing->Find(name.text, name.hash); break;
+    case NameMatching::Rule::kAsciiCase:
+      item = listing->Find(name.text, name.hash);
+      exactMatch = item != nullptr && listing->Name(*item) == name.text;
+      break;
     case NameMatching::Rule::kExactBytes: item = listing->FindExact(name.text, name.hash); break;
     case NameMatching::Rule::kUnicodeCase:
       if (!listing->UnicodeReady(name.matching.entryCodePage)) return std::nullopt;
-      item = listing->FindUnicode(name.text, name.key, name.hash, name.matching.entryCodePage);
+      item = listing->FindUnicode(name.text, name.key, name.hash, name.matching.entryCodePage,
+                                  &exactMatch);
       break;
   }
   if (item == nullptr) return false;
   if (item->kind == Kind::kUnknown) return std::nullopt;
   if (item->kind != Kind::kFile) return false;
   if (spelt != nullptr) spelt->assign(listing->Name(*item));
+  if (exact != nullptr) *exact = exactMatch;
   return true;
 }
 

@@ -115,10 +115,11 @@ class PathResolver {
   void PrepareUnicode(Directory* directory, CodePage codePage);
 
   /// Whether a regular file exists at `relativeText` below `base`. When it
-  /// does and `spelt` is given, sets it to the file's path below `base` as
-  /// the folders spell it, components joined with '/'.
+  /// does, sets `spelt` (when given) to the file's path below `base` as the
+  /// folders spell it, components joined with '/', and `exact` to whether
+  /// every component matched without ignoring case.
   bool IsFile(Directory* base, std::string_view relativeText, const NameMatching& matching = {},
-              std::string* spelt = nullptr);
+              std::string* spelt = nullptr, bool* exact = nullptr);
 
   /// A relative path text made ready for many lookups: scanned for
   /// separators and hashed once.
@@ -138,7 +139,8 @@ class PathResolver {
 
   /// Whether a regular file exists at `name` below `base`; the same answer
   /// as IsFile(base, name.text, name.matching, spelt).
-  bool IsFile(Directory* base, const PreparedName& name, std::string* spelt = nullptr);
+  bool IsFile(Directory* base, const PreparedName& name, std::string* spelt = nullptr,
+              bool* exact = nullptr);
 
   /// IsFile for a name that needs nothing but the listing of `base`, read
   /// before (and, for NameMatching::Unicode, made ready by PrepareUnicode):
@@ -147,7 +149,7 @@ class PathResolver {
   /// cannot answer so (one of several components, an entry whose kind is
   /// not known yet, a folder not made ready); IsFile answers those.
   static std::optional<bool> IsFileInListing(Directory* base, const PreparedName& name,
-                                             std::string* spelt = nullptr);
+                                             std::string* spelt = nullptr, bool* exact = nullptr);
 
   /// Starts loading, without waiting, what IsFile(base, name) will read, so
   /// that a batch of lookups overlaps its memory accesses: stage 0 loads the
@@ -174,7 +176,7 @@ class PathResolver {
   ResolvedPath ResolveFrom(Directory* directory, std::string_view pathText, bool absolute,
                            const std::string& shown, const NameMatching& matching);
   Directory* Step(Directory* directory, std::string_view component, const NameMatching& matching,
-                  std::string* spelt);
+                  std::string* spelt, bool* exact);
   Directory* ParentOf(Directory* directory);
 
   Strategy strategy_;

@@ -69,10 +69,12 @@ std::string TableDifference(const ItemTable& expected, const ItemTable& actual) 
   const size_t common = std::min(expected.IdList.size(), actual.IdList.size());
   for (size_t i = 0; i < common; ++i) {
     if (expected.Entry(i).Id != actual.Entry(i).Id ||
-        expected.Entry(i).SpriteName != actual.Entry(i).SpriteName) {
+        expected.Entry(i).SpriteName != actual.Entry(i).SpriteName ||
+        expected.LineList[i] != actual.LineList[i]) {
       return "entry " + std::to_string(i) + " is " + Shown(actual.IdList[i]) + "#" +
-             Shown(actual.SpriteNameList[i]) + ", not " + Shown(expected.IdList[i]) + "#" +
-             Shown(expected.SpriteNameList[i]);
+             Shown(actual.SpriteNameList[i]) + " on line " + std::to_string(actual.LineList[i]) +
+             ", not " + Shown(expected.IdList[i]) + "#" + Shown(expected.SpriteNameList[i]) +
+             " on line " + std::to_string(expected.LineList[i]);
     }
   }
   if (expected.IdList.size() != actual.IdList.size()) {
@@ -86,12 +88,18 @@ std::string TableDifference(const ItemTable& expected, const ItemTable& actual) 
 
 std::string ItemTableFault(const ItemTable& table) {
   if (table.IdList.size() != table.SpriteNameList.size() ||
+      table.LineList.size() != table.IdList.size() ||
       static_cast<size_t>(table.EntryCount) != table.IdList.size()) {
     return "the counts differ: " + std::to_string(table.EntryCount) + " entries, " +
            std::to_string(table.IdList.size()) + " ids, " +
-           std::to_string(table.SpriteNameList.size()) + " sprite names";
+           std::to_string(table.SpriteNameList.size()) + " sprite names, " +
+           std::to_string(table.LineList.size()) + " lines";
   }
   for (size_t i = 0; i < table.IdList.size(); ++i) {
+    if (table.LineList[i] <= (i == 0 ? 0 : table.LineList[i - 1])) {
+      return "entry " + std::to_string(i) + " is on line " + std::to_string(table.LineList[i]) +
+             ", not after the line before";
+    }
     if (std::string fault = FieldFault(table.IdList[i], true); !fault.empty()) {
       return "the Id " + Shown(table.IdList[i]) + " of entry " + std::to_string(i) + " " + fault;
     }

@@ -8,7 +8,8 @@
 namespace zelbrin::test_support {
 
 /// What is wrong with a table that ReadItemTable gave, or the empty text:
-/// the counts agree, and no field holds a CR, LF, NUL, byte 26 or '#', is
+/// the counts agree, each entry's line comes after the one before (from 1),
+/// and no field holds a CR, LF, NUL, byte 26 or '#', is
 /// longer than MaxLineChars, or is an Id starting with "//".
 std::string ItemTableFault(const ItemTable& table);
 
