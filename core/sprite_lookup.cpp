@@ -16,23 +16,42 @@
 namespace zelbrin {
 namespace {
 
-// The sprite file that entry i was looked up as: its decoded name, or its
-// bytes when they were not valid, and ".bmp".
-std::array<std::string_view, 2> LookedUpAs(const DecodedTexts& decoded, const ItemTable& table,
+// The sprite file that entry i was looked up as: its name, or in a code
+// page its decoded name (its bytes when they were not valid), and ".bmp".
+std::array<std::string_view, 2> LookedUpAs(const DecodedTexts* decoded, const ItemTable& table,
                                            size_t i) {
-  return SpriteFilePieces(decoded.badName[i] ? table.SpriteNameList[i] : decoded.SpriteName(i));
+  if (decoded == nullptr || decoded->badName[i]) return SpriteFilePieces(table.SpriteNameList[i]);
+  return SpriteFilePieces(decoded->SpriteName(i));
 }
 
 }  // namespace
 
+std::optional<std::string_view> SpeltFiles::Find(size_t i) const {
+  const auto at = std::lower_bound(entries_.begin(), entries_.end(), i);
+  if (at == entries_.end() || *at != i) return std::nullopt;
+  return paths_[static_cast<size_t>(at - entries_.begin())];
+}
+
+bool SpeltAsLookedUp(std::string_view spelling, std::array<std::string_view, 2> lookedUp) {
+  const auto [name, extension] = lookedUp;
+  if (spelling.size() != name.size() + extension.size() || !spelling.ends_with(extension)) {
+    return false;
+  }
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (spelling[i] != (name[i] == '\\' ? '/' : name[i])) return false;
+  }
+  return true;
+}
+
 SpriteSearch::SpriteSearch(ItemTable table, std::string itemsFolder, std::vector<bool> found,
-                           std::vector<bool> foundIgnoringCase,
+                           std::vector<bool> foundIgnoringCase, SpeltFiles spelt,
                            std::shared_ptr<const DecodedTexts> decoded)
     : table_(std::move(table)),
       itemsFolder_(std::move(itemsFolder)),
       found_(std::move(found)),
       foundCount_(static_cast<size_t>(std::count(found_.begin(), found_.end(), true))),
       ignoringCase_(std::move(foundIgnoringCase)),
+      spelt_(std::move(spelt)),
       ignoringCaseCount_(static_cast<size_t>(std::count(ignoringCase_.begin(), ignoringCase_.end(),
                                                         true))),
       decoded_(std::move(decoded)) {
@@ -66,17 +85,20 @@ std::string SpriteSearch::SpritePath(size_t i) const {
   return SpritePathText(ItemsFolderText(), SpriteNameText(i));
 }
 
+std::string SpriteSearch::File(size_t i) const {
+  if (!found_[i]) return {};
+  if (const std::optional<std::string_view> spelt = spelt_.Find(i)) return std::string(*spelt);
+  std::string file;
+  for (const std::string_view piece : LookedUpAs(decoded_.get(), table_, i)) file.append(piece);
+  std::replace(file.begin(), file.end(), '\\', '/');
+  return file;
+}
+
 std::optional<NativePath> SpriteSearch::SpriteFile(size_t i) const {
   if (!decoded_ || !found_[i] || !decoded_->folder) return std::nullopt;
   std::string native = decoded_->folder->Native();
   if (native.empty() || native.back() != '/') native.push_back('/');
-  const auto& entries = decoded_->speltEntries;
-  const auto at = std::lower_bound(entries.begin(), entries.end(), i);
-  if (at != entries.end() && *at == i) {
-    native.append(decoded_->spelt[static_cast<size_t>(at - entries.begin())]);
-  } else {
-    for (const std::string_view piece : LookedUpAs(*decoded_, table_, i)) native.append(piece);
-  }
+  native.append(File(i));
   return NativePath(std::move(native), SpritePath(i));
 }
 
@@ -240,8 +262,7 @@ void LookUpRun(PathResolver& resolver, PathResolver::Directory* directory, const
         if (answer == LookupRun::kFound || answer == LookupRun::kFoundIgnoringCase) {
           const std::string_view name =
               run.bad[k] ? table.SpriteNameList[run.begin + k] : run.names[k];
-          if (spelling.size() != name.size() + kSpriteExtension.size() ||
-              !spelling.starts_with(name) || !spelling.ends_with(kSpriteExtension)) {
+          if (!SpeltAsLookedUp(spelling, SpriteFilePieces(name))) {
             run.spelt.emplace_back(static_cast<uint32_t>(run.begin + k), spelling);
           }
         }
@@ -311,13 +332,6 @@ bool DecodeName(TextDecoder& decoder, const ItemTable& table, size_t i, DecodedT
     if (upper != nullptr) upper->clear();
   }
   return valid;
-}
-
-bool SpeltAsLookedUp(std::string_view spelling, const DecodedTexts& decoded, const ItemTable& table,
-                     size_t i) {
-  const auto [name, extension] = LookedUpAs(decoded, table, i);
-  return spelling.size() == name.size() + extension.size() && spelling.starts_with(name) &&
-         spelling.ends_with(extension);
 }
 
 // The code page that uchardet names for the non-ASCII texts of `entries`,
@@ -426,26 +440,38 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
   const size_t count = table.SpriteNameList.size();
   std::vector<bool> found(count, false);
   std::vector<bool> ignoringCase(count, false);
+  SpeltFiles spelt;
   if (choice.IsBytes()) {
     if (directory != nullptr) {
       bool exact = true;
+      bool plain = true;
       LookUpEach(
-          resolver, directory, count, false,
+          resolver, directory, count, true,
           [&](size_t k, std::string& file, std::string&) {
             AssignSpriteFileName(file, table.SpriteNameList[k]);
             return NameMatching();
           },
-          [&](const PathResolver::PreparedName& name, std::string* spelt) {
-            return resolver.IsFile(directory, name, spelt, &exact);
+          [&](const PathResolver::PreparedName& name, std::string* spelling) {
+            // A single name found exactly is spelt as it was looked up:
+            // only the others need their spelling.
+            plain = name.single;
+            if (!plain) return resolver.IsFile(directory, name, spelling, &exact);
+            const bool isFile = resolver.IsFile(directory, name, nullptr, &exact);
+            if (isFile && !exact) resolver.IsFile(directory, name, spelling);
+            return isFile;
           },
-          [&](size_t k, bool isFile, const std::string&) {
+          [&](size_t k, bool isFile, const std::string& spelling) {
             found[k] = isFile;
             ignoringCase[k] = isFile && !exact;
+            if (isFile && !(plain && exact) &&
+                !SpeltAsLookedUp(spelling, SpriteFilePieces(table.SpriteNameList[k]))) {
+              spelt.Add(k, spelling);
+            }
             return true;
           });
     }
     return SpriteSearch(std::move(table), std::move(folder.text_), std::move(found),
-                        std::move(ignoringCase));
+                        std::move(ignoringCase), std::move(spelt));
   }
 
   const bool detect = choice.kind == CodePageChoice::Kind::kAuto;
@@ -476,7 +502,7 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
     LookUpRun(resolver, directory, table, codePage, runs[0]);
     if (second.valid()) second.get();
 
-    std::vector<std::pair<uint32_t, std::string>> spelt;
+    std::vector<std::pair<uint32_t, std::string>> spelling;
     std::vector<size_t> askAgain;
     for (LookupRun& run : runs) {
       for (size_t k = 0; k < run.end - run.begin; ++k) {
@@ -488,7 +514,7 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
         ignoringCase[i] = run.answers[k] == LookupRun::kFoundIgnoringCase;
         if (run.answers[k] == LookupRun::kAskAgain) askAgain.push_back(i);
       }
-      std::move(run.spelt.begin(), run.spelt.end(), std::back_inserter(spelt));
+      std::move(run.spelt.begin(), run.spelt.end(), std::back_inserter(spelling));
     }
     decoded->spriteNameRuns[0] = std::move(runs[0].names);
     decoded->spriteNameRuns[1] = std::move(runs[1].names);
@@ -496,25 +522,21 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
     // What the listing alone could not answer (names with folders in them,
     // entries of a kind not known yet), one by one on this thread.
     PathResolver::PreparedName name;
-    std::string file, spelling;
+    std::string file, path;
     for (const size_t i : askAgain) {
-      const auto [base, extension] = LookedUpAs(*decoded, table, i);
-      file.assign(base).append(extension);
+      const auto pieces = LookedUpAs(decoded.get(), table, i);
+      file.assign(pieces[0]).append(pieces[1]);
       PathResolver::Prepare(file, MatchingFor(!decoded->badName[i], codePage), name);
       bool exact = true;
-      found[i] = resolver.IsFile(directory, name, &spelling, &exact);
+      found[i] = resolver.IsFile(directory, name, &path, &exact);
       ignoringCase[i] = found[i] && !exact;
-      if (found[i] && !SpeltAsLookedUp(spelling, *decoded, table, i))
-        spelt.emplace_back(i, spelling);
+      if (found[i] && !SpeltAsLookedUp(path, pieces)) spelling.emplace_back(i, path);
     }
-    std::sort(spelt.begin(), spelt.end());
-    for (const auto& [i, path] : spelt) {
-      decoded->speltEntries.push_back(i);
-      decoded->spelt.push_back(path);
-    }
+    std::sort(spelling.begin(), spelling.end());
+    for (const auto& [i, text] : spelling) spelt.Add(i, text);
   }
   return SpriteSearch(std::move(table), std::move(folder.text_), std::move(found),
-                      std::move(ignoringCase), std::move(decoded));
+                      std::move(ignoringCase), std::move(spelt), std::move(decoded));
 }
 
 }  // namespace zelbrin

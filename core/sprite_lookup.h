@@ -40,12 +40,7 @@ struct DecodedTexts {
   size_t badEntries = 0;      ///< entries with either
   std::string itemsFolder;    ///< the folder text, UTF-8 if it is, else decoded
   bool badFolder = false;
-  /// The found bitmaps that the folders spell otherwise than they were looked
-  /// up as (the decoded name, or the bytes of a bad one, and ".bmp"): their
-  /// entries in ascending order, and their paths below the items folder,
-  /// '/' between components. Most files are spelt as looked up.
-  std::vector<uint32_t> speltEntries;
-  TextList spelt;
+
   std::optional<NativePath> folder;  ///< the items folder, when there is one
 
   /// The decoded SpriteName of entry i.
@@ -53,6 +48,28 @@ struct DecodedTexts {
     return i < secondRunFrom ? spriteNameRuns[0][i] : spriteNameRuns[1][i - secondRunFrom];
   }
 };
+
+/// The found bitmaps that the folders spell otherwise than they were looked
+/// up as (see SpriteSearch::File): their paths below the items folder, '/'
+/// between components. Most files are spelt as looked up and have none.
+class SpeltFiles {
+ public:
+  /// Adds the path of entry i; entries come in ascending order.
+  void Add(size_t i, std::string_view path) {
+    entries_.push_back(static_cast<uint32_t>(i));
+    paths_.push_back(path);
+  }
+  /// The path of entry i, or nothing when it is spelt as looked up.
+  std::optional<std::string_view> Find(size_t i) const;
+
+ private:
+  std::vector<uint32_t> entries_;
+  TextList paths_;
+};
+
+/// Whether `spelling`, a path as IsFile spells it, is `lookedUp`, the text
+/// that was looked up, with '/' for each '\'.
+bool SpeltAsLookedUp(std::string_view spelling, std::array<std::string_view, 2> lookedUp);
 
 /// What the lookup of one entry found.
 enum class SpriteStatus {
@@ -71,7 +88,7 @@ class SpriteSearch {
   /// `foundIgnoringCase` marks the found entries that matched only by
   /// ignoring case; missing marks are taken as false.
   SpriteSearch(ItemTable table, std::string itemsFolder, std::vector<bool> found,
-               std::vector<bool> foundIgnoringCase = {},
+               std::vector<bool> foundIgnoringCase = {}, SpeltFiles spelt = {},
                std::shared_ptr<const DecodedTexts> decoded = nullptr);
 
   size_t size() const { return found_.size(); }
@@ -110,6 +127,11 @@ class SpriteSearch {
   /// found, as the lookup found it; otherwise nothing.
   std::optional<NativePath> SpriteFile(size_t i) const;
 
+  /// Entry i's bitmap as the file system spells it, relative to the items
+  /// folder, components joined by '/' ("Sub/Potion_Red.bmp"); empty when
+  /// it is missing.
+  std::string File(size_t i) const;
+
  private:
   ItemTable table_;
   std::string itemsFolder_;
@@ -117,6 +139,7 @@ class SpriteSearch {
   size_t foundCount_ = 0;
   std::vector<bool> ignoringCase_;
   size_t ignoringCaseCount_ = 0;
+  SpeltFiles spelt_;
   std::shared_ptr<const DecodedTexts> decoded_;
 };
 

@@ -49,6 +49,10 @@ TEST(LookUpSprites, RowsPathsAndMarks) {
   for (size_t i = 0; i < search.size(); ++i) statuses += "fcm"[static_cast<int>(search.Status(i))];
   EXPECT_EQ(statuses, "fmcffmmfc");
   EXPECT_EQ(search.CaseMismatchCount(), 2u);
+  // Each found bitmap as the file system spells it.
+  const std::vector<std::string> files = {"alpha.bmp", "", "Upper.bmp", "sub/beta.bmp", ".bmp",
+                                          "",          "", "alpha.bmp", "sub/beta.bmp"};
+  for (size_t i = 0; i < search.size(); ++i) EXPECT_EQ(search.File(i), files[i]) << i;
 
   SpriteRow row = search.Row(0);
   EXPECT_EQ(row.Number, "0");
@@ -139,6 +143,7 @@ TEST(LookUpSprites, BigTableInACodePageGivesEachEntryItsOwnAnswer) {
     ASSERT_TRUE(file) << i;
     EXPECT_EQ(file->Native(), (dir / "item/") + (spelt[i].empty() ? "д" + n + ".bmp" : spelt[i]))
         << i;
+    EXPECT_EQ(dir / ("item/" + search.File(i)), file->Native()) << i;
   }
   EXPECT_EQ(search.SpriteFile(4)->Native(), dir /
                                                 "item/\x98"
