@@ -45,7 +45,7 @@ bool SpeltAsLookedUp(std::string_view spelling, std::array<std::string_view, 2> 
 
 SpriteSearch::SpriteSearch(ItemTable table, std::string itemsFolder, std::vector<bool> found,
                            std::vector<bool> foundIgnoringCase, SpeltFiles spelt,
-                           std::shared_ptr<const DecodedTexts> decoded)
+                           std::shared_ptr<const DecodedTexts> decoded, DuplicateIds duplicates)
     : table_(std::move(table)),
       itemsFolder_(std::move(itemsFolder)),
       found_(std::move(found)),
@@ -54,7 +54,8 @@ SpriteSearch::SpriteSearch(ItemTable table, std::string itemsFolder, std::vector
       spelt_(std::move(spelt)),
       ignoringCaseCount_(static_cast<size_t>(std::count(ignoringCase_.begin(), ignoringCase_.end(),
                                                         true))),
-      decoded_(std::move(decoded)) {
+      decoded_(std::move(decoded)),
+      duplicates_(std::move(duplicates)) {
   ignoringCase_.resize(found_.size(), false);
 }
 
@@ -435,6 +436,10 @@ CodePage ChooseCodePage(const ItemTable& table, PathResolver& resolver,
 
 SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageChoice& choice) {
   folder.List(choice);
+  // Repeated Ids are found on the second core while this one looks up; the
+  // table stays where it is until they are.
+  std::future<DuplicateIds> duplicates =
+      std::async(std::launch::async, [&table] { return DuplicateIds(table); });
   PathResolver& resolver = *folder.resolver_;
   PathResolver::Directory* directory = folder.directory_;
   const size_t count = table.SpriteNameList.size();
@@ -470,8 +475,9 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
             return true;
           });
     }
+    DuplicateIds repeated = duplicates.get();
     return SpriteSearch(std::move(table), std::move(folder.text_), std::move(found),
-                        std::move(ignoringCase), std::move(spelt));
+                        std::move(ignoringCase), std::move(spelt), nullptr, std::move(repeated));
   }
 
   const bool detect = choice.kind == CodePageChoice::Kind::kAuto;
@@ -535,8 +541,10 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
     std::sort(spelling.begin(), spelling.end());
     for (const auto& [i, text] : spelling) spelt.Add(i, text);
   }
+  DuplicateIds repeated = duplicates.get();
   return SpriteSearch(std::move(table), std::move(folder.text_), std::move(found),
-                      std::move(ignoringCase), std::move(spelt), std::move(decoded));
+                      std::move(ignoringCase), std::move(spelt), std::move(decoded),
+                      std::move(repeated));
 }
 
 }  // namespace zelbrin

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/code_page_choice.h"
+#include "core/duplicate_ids.h"
 #include "core/item_table.h"
 #include "core/sprite_path.h"
 #include "platform/path_resolver.h"
@@ -89,7 +90,7 @@ class SpriteSearch {
   /// ignoring case; missing marks are taken as false.
   SpriteSearch(ItemTable table, std::string itemsFolder, std::vector<bool> found,
                std::vector<bool> foundIgnoringCase = {}, SpeltFiles spelt = {},
-               std::shared_ptr<const DecodedTexts> decoded = nullptr);
+               std::shared_ptr<const DecodedTexts> decoded = nullptr, DuplicateIds duplicates = {});
 
   size_t size() const { return found_.size(); }
   const ItemTable& Table() const { return table_; }
@@ -104,6 +105,9 @@ class SpriteSearch {
   SpriteStatus Status(size_t i) const;
   /// How many found entries matched only by ignoring case.
   size_t CaseMismatchCount() const { return ignoringCaseCount_; }
+
+  /// The entries whose Id appeared on an earlier line.
+  const DuplicateIds& Duplicates() const { return duplicates_; }
 
   /// The row of entry i; with a code page, of its decoded texts.
   SpriteRow Row(size_t i) const;
@@ -140,6 +144,7 @@ class SpriteSearch {
   std::vector<bool> ignoringCase_;
   size_t ignoringCaseCount_ = 0;
   SpeltFiles spelt_;
+  DuplicateIds duplicates_;
   std::shared_ptr<const DecodedTexts> decoded_;
 };
 

@@ -15,6 +15,7 @@ ItemTable TableOf(std::initializer_list<std::pair<const char*, const char*>> ent
   for (const auto& [id, name] : entries) {
     table.IdList.push_back(id);
     table.SpriteNameList.push_back(name);
+    table.LineList.push_back(static_cast<uint32_t>(table.LineList.size() + 1));
     ++table.EntryCount;
   }
   return table;
@@ -49,6 +50,8 @@ TEST(LookUpSprites, RowsPathsAndMarks) {
   for (size_t i = 0; i < search.size(); ++i) statuses += "fcm"[static_cast<int>(search.Status(i))];
   EXPECT_EQ(statuses, "fmcffmmfc");
   EXPECT_EQ(search.CaseMismatchCount(), 2u);
+  EXPECT_EQ(search.Duplicates().size(), 1u);
+  EXPECT_EQ(search.Duplicates().FirstLineOf(7), 1u);
   // Each found bitmap as the file system spells it.
   const std::vector<std::string> files = {"alpha.bmp", "", "Upper.bmp", "sub/beta.bmp", ".bmp",
                                           "",          "", "alpha.bmp", "sub/beta.bmp"};
@@ -127,6 +130,7 @@ TEST(LookUpSprites, BigTableInACodePageGivesEachEntryItsOwnAnswer) {
     expected += i % 6 == 2 || i % 12 == 11 ? 'm' : i % 6 == 0 || i % 6 == 3 ? 'c' : 'f';
     table.IdList.push_back(n);
     table.SpriteNameList.push_back(name);
+    table.LineList.push_back(static_cast<uint32_t>(i + 1));
     ++table.EntryCount;
   }
   SpriteSearch search =

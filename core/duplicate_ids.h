@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/item_table.h"
+
+namespace zelbrin {
+
+/// The entries of a table whose Id appeared on an earlier line, each with
+/// the first line that Id appeared on. Ids are compared by their bytes.
+class DuplicateIds {
+ public:
+  DuplicateIds() = default;
+  /// Finds them in `table` with one pass over its Ids through a hash index.
+  explicit DuplicateIds(const ItemTable& table);
+
+  /// How many entries repeat an earlier entry's Id.
+  size_t size() const { return entries_.size(); }
+
+  /// The line of the first entry with the Id of entry i, when an earlier
+  /// entry has it; else 0.
+  uint32_t FirstLineOf(size_t i) const;
+
+ private:
+  std::vector<uint32_t> entries_;  // ascending
+  std::vector<uint32_t> firstLines_;
+};
+
+}  // namespace zelbrin
