@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/item_table.h"
+#include "core/orphan_bitmaps.h"
 #include "core/sprite_lookup.h"
 #include "platform/path_resolver.h"
 
@@ -156,6 +157,18 @@ void SpritePathTexts(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kEntries);
 }
 BENCHMARK(SpritePathTexts)->Unit(benchmark::kMillisecond);
+
+// The bitmaps of the folder that no entry uses, after a search.
+void OrphanBitmaps(benchmark::State& state) {
+  const Workload& workload = Workload::Get();
+  zelbrin::SpriteSearch search = zelbrin::LookUpSprites(workload.Table(), workload.ItemsFolder());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        zelbrin::FindOrphanBitmaps(search, zelbrin::NativePath(workload.ItemsFolder())));
+  }
+  state.SetItemsProcessed(state.iterations() * kEntries);
+}
+BENCHMARK(OrphanBitmaps)->Unit(benchmark::kMillisecond);
 
 // The two ways of testing existence, for the first `entries` entries against
 // the whole folder: a stat() per name, or one listing and a probe per name.

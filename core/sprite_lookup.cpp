@@ -86,6 +86,11 @@ std::string SpriteSearch::SpritePath(size_t i) const {
   return SpritePathText(ItemsFolderText(), SpriteNameText(i));
 }
 
+std::array<std::string_view, 2> SpriteSearch::FilePieces(size_t i) const {
+  if (const std::optional<std::string_view> spelt = spelt_.Find(i)) return {*spelt, {}};
+  return LookedUpAs(decoded_.get(), table_, i);
+}
+
 std::string SpriteSearch::File(size_t i) const {
   if (!found_[i]) return {};
   if (const std::optional<std::string_view> spelt = spelt_.Find(i)) return std::string(*spelt);

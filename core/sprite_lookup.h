@@ -135,6 +135,9 @@ class SpriteSearch {
   /// folder, components joined by '/' ("Sub/Potion_Red.bmp"); empty when
   /// it is missing.
   std::string File(size_t i) const;
+  /// File(i) of a found entry as pieces, without building it: a path, or
+  /// the looked-up name and ".bmp" in which each '\\' stands for a '/'.
+  std::array<std::string_view, 2> FilePieces(size_t i) const;
 
  private:
   ItemTable table_;

@@ -1,0 +1,53 @@
+#include "core/orphan_bitmaps.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/io_error.h"
+#include "tests/temp_dir.h"
+
+namespace zelbrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FindOrphanBitmaps, ListsTheBitmapsNoEntryResolvesTo) {
+  test_support::TempDir dir;
+  for (const char* file : {"item/used.bmp", "item/Case.BMP", "item/case.bmp", "item/loose.bmp",
+                           "item/notes.txt", "item/sub/used.bmp", "item/sub/deep/lost.Bmp",
+                           "item/sub/deep/spare.bmp", "item/\xe4\xf0.bmp", "other/hidden.bmp"}) {
+    dir.Write(file, "x");
+  }
+  fs::create_directories(dir.path() / "item/folder.bmp");
+  // A link to a folder is not followed; a link to a file is a file.
+  fs::create_directory_symlink(dir.path() / "other", dir.path() / "item/linked");
+  fs::create_symlink(dir.path() / "item/used.bmp", dir.path() / "item/alias.bmp");
+  ItemTable table;
+  for (const char* name : {"used", "case", "SUB\\used", "sub\\deep\\spare", "missing", "used"}) {
+    table.IdList.push_back("1");
+    table.SpriteNameList.push_back(name);
+    table.LineList.push_back(static_cast<uint32_t>(table.LineList.size() + 1));
+    ++table.EntryCount;
+  }
+  const SpriteSearch search = LookUpSprites(std::move(table), dir / "item");
+  // "case" finds "case.bmp" exactly, so its case variant "Case.BMP" stays
+  // unused; "SUB\used" resolves to "sub/used.bmp".
+  EXPECT_EQ(FindOrphanBitmaps(search, NativePath(dir / "item")),
+            (std::vector<std::string>{"Case.BMP", "alias.bmp", "loose.bmp", "sub/deep/lost.Bmp",
+                                      "\xe4\xf0.bmp"}));
+}
+
+TEST(FindOrphanBitmaps, AFolderThatCannotBeListedIsAnError) {
+  test_support::TempDir dir;
+  const SpriteSearch search;
+  EXPECT_THROW(FindOrphanBitmaps(search, NativePath(dir / "nowhere")), IoError);
+  dir.Write("item/a.bmp", "x");
+  EXPECT_EQ(FindOrphanBitmaps(search, NativePath(dir / "item")), std::vector<std::string>{"a.bmp"});
+}
+
+}  // namespace
+}  // namespace zelbrin
