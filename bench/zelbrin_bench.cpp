@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/item_table.h"
-#include "core/orphan_bitmaps.h"
+#include "core/findings.h"
 #include "core/sprite_lookup.h"
 #include "platform/path_resolver.h"
 

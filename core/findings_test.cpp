@@ -1,0 +1,80 @@
+#include "core/findings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/io_error.h"
+#include "tests/temp_dir.h"
+
+namespace zelbrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+ItemTable TableOf(std::initializer_list<const char*> names) {
+  ItemTable table;
+  for (const char* name : names) {
+    table.IdList.push_back("1");
+    table.SpriteNameList.push_back(name);
+    table.LineList.push_back(static_cast<uint32_t>(table.LineList.size() + 1));
+    ++table.EntryCount;
+  }
+  return table;
+}
+
+TEST(FindOrphanBitmaps, ListsTheBitmapsNoEntryResolvesTo) {
+  test_support::TempDir dir;
+  for (const char* file : {"item/used.bmp", "item/Case.BMP", "item/case.bmp", "item/loose.bmp",
+                           "item/notes.txt", "item/sub/used.bmp", "item/sub/deep/lost.Bmp",
+                           "item/sub/deep/spare.bmp", "item/\xe4\xf0.bmp", "other/hidden.bmp"}) {
+    dir.Write(file, "x");
+  }
+  fs::create_directories(dir.path() / "item/folder.bmp");
+  // A link to a folder is not followed; a link to a file is a file.
+  fs::create_directory_symlink(dir.path() / "other", dir.path() / "item/linked");
+  fs::create_symlink(dir.path() / "item/used.bmp", dir.path() / "item/alias.bmp");
+  const SpriteSearch search =
+      LookUpSprites(TableOf({"used", "case", "SUB\\used", "sub\\deep\\spare", "missing", "used"}),
+                    dir / "item");
+  // "case" finds "case.bmp" exactly, so its case variant "Case.BMP" stays
+  // unused; "SUB\used" resolves to "sub/used.bmp".
+  EXPECT_EQ(FindOrphanBitmaps(search, NativePath(dir / "item")),
+            (std::vector<std::string>{"Case.BMP", "alias.bmp", "loose.bmp", "sub/deep/lost.Bmp",
+                                      "\xe4\xf0.bmp"}));
+}
+
+TEST(FindOrphanBitmaps, AFolderThatCannotBeListedIsAnError) {
+  test_support::TempDir dir;
+  const SpriteSearch search;
+  EXPECT_THROW(FindOrphanBitmaps(search, NativePath(dir / "nowhere")), IoError);
+  dir.Write("item/a.bmp", "x");
+  EXPECT_EQ(FindOrphanBitmaps(search, NativePath(dir / "item")), std::vector<std::string>{"a.bmp"});
+}
+
+TEST(CaseVariantNote, NamesEveryCaseVariantOfAFileFoundIgnoringCase) {
+  test_support::TempDir dir;
+  for (const char* file : {"item/POTION.bmp", "item/potion.bmp", "item/ALPHA.bmp", "item/sub/X.bmp",
+                           "item/sub/x.bmp", "item/ДРАКОН.bmp", "item/Дракон.bmp"}) {
+    dir.Write(file, "x");
+  }
+  const FolderTree tree{NativePath(dir / "item")};
+  const auto notes = [&](ItemTable table, const CodePageChoice& choice) {
+    const SpriteSearch search = LookUpSprites(std::move(table), dir / "item", choice);
+    std::vector<std::string> found;
+    for (size_t i = 0; i < search.size(); ++i) found.push_back(CaseVariantNote(search, tree, i));
+    return found;
+  };
+  EXPECT_EQ(notes(TableOf({"Potion", "potion", "alpha", "SUB\\X", "none"}), {}),
+            (std::vector<std::string>{"2 files differ only in case: POTION.bmp, potion.bmp", "", "",
+                                      "2 files differ only in case: X.bmp, x.bmp", ""}));
+  EXPECT_EQ(notes(TableOf({"\xe4\xf0\xe0\xea\xee\xed", "\xc4\xf0\xe0\xea\xee\xed"}),
+                  CodePageChoice::Fixed(CodePage::kCp1251)),
+            (std::vector<std::string>{"2 files differ only in case: ДРАКОН.bmp, Дракон.bmp", ""}));
+}
+
+}  // namespace
+}  // namespace zelbrin

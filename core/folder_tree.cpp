@@ -1,0 +1,150 @@
+#include "core/folder_tree.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <set>
+
+#include "platform/io_error.h"
+
+namespace zelbrin {
+namespace {
+
+// `folder`, '/' and `name`; the root has its '/' already.
+std::string JoinNative(std::string_view folder, std::string_view name) {
+  std::string path;
+  path.reserve(folder.size() + 1 + name.size());
+  path.append(folder);
+  if (path != "/") path.push_back('/');
+  return path.append(name);
+}
+
+// Reads the folders of a tree, each once.
+class Walk {
+ public:
+  explicit Walk(std::function<void(const std::string& path, size_t nameAt)> file)
+      : file_(std::move(file)) {}
+
+  // Returns the errno of a folder that cannot be opened or read, else 0.
+  int Folder(const std::string& native, const std::string& relative) {
+    DIR* stream = ::opendir(native.c_str());
+    if (stream == nullptr) return errno;
+    struct stat info {};
+    if (::fstat(::dirfd(stream), &info) == 0 && !seen_.emplace(info.st_dev, info.st_ino).second) {
+      ::closedir(stream);
+      return 0;  // read already, through another path
+    }
+    std::vector<std::string> folders;
+    int error = 0;
+    for (;;) {
+      errno = 0;
+      const struct dirent* entry = ::readdir(stream);
+      if (entry == nullptr) {
+        error = errno;
+        break;
+      }
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      unsigned char type = entry->d_type;
+      if (type == DT_UNKNOWN || type == DT_LNK) {
+        // A link counts as what it leads to, but a link to a folder is not
+        // followed into.
+        struct stat target {};
+        if (::stat(JoinNative(native, name).c_str(), &target) != 0) continue;
+        if (type == DT_LNK && S_ISDIR(target.st_mode)) continue;
+        type = S_ISDIR(target.st_mode) ? DT_DIR : S_ISREG(target.st_mode) ? DT_REG : DT_UNKNOWN;
+      }
+      if (type == DT_DIR) {
+        folders.emplace_back(name);
+      } else if (type == DT_REG) {
+        if (relative.empty()) {
+          file_(std::string(name), 0);
+        } else {
+          file_(JoinNative(relative, name), relative.size() + 1);
+        }
+      }
+    }
+    ::closedir(stream);
+    for (const std::string& name : folders) {
+      Folder(JoinNative(native, name), relative.empty() ? name : JoinNative(relative, name));
+    }
+    return error;
+  }
+
+ private:
+  std::function<void(const std::string&, size_t)> file_;
+  std::set<std::pair<uint64_t, uint64_t>> seen_;  // device, inode
+};
+
+}  // namespace
+
+FolderTree::FolderTree(const NativePath& folder) {
+  Walk walk([this](const std::string& path, size_t nameAt) {
+    paths_.push_back(path);
+    nameAt_.push_back(static_cast<uint32_t>(nameAt));
+  });
+  std::string native = folder.Native();
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  if (const int error = walk.Folder(native, "")) throw IoError("cannot list", folder, error);
+}
+
+std::string_view FolderTree::FolderOf(size_t k) const {
+  const std::string_view path = paths_[k];
+  return nameAt_[k] == 0 ? std::string_view() : path.substr(0, nameAt_[k] - 1);
+}
+
+std::string_view FolderTree::NameOf(size_t k) const { return paths_[k].substr(nameAt_[k]); }
+
+std::string FolderTree::FoldedKey(std::string_view folder, std::string_view name,
+                                  TextDecoder* decoder) {
+  std::string key(folder);
+  key.push_back('\0');
+  if (decoder == nullptr) {
+    for (const char c : name) key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+    return key;
+  }
+  if (IsValidUtf8(name)) {
+    AppendUpperCase(name, key);
+  } else {
+    std::string decoded;
+    decoder->Decode(name, decoded);
+    AppendUpperCase(decoded, key);
+  }
+  return key;
+}
+
+std::vector<std::string_view> FolderTree::CaseVariants(std::string_view path,
+                                                       std::optional<CodePage> codePage) const {
+  const int mode = codePage ? 1 + static_cast<int>(*codePage) : 0;
+  const std::hash<std::string> hash;
+  std::optional<TextDecoder> decoding;
+  if (codePage) decoding.emplace(*codePage);
+  TextDecoder* decoder = decoding ? &*decoding : nullptr;
+  if (foldedFor_ != mode) {
+    folded_.clear();
+    for (size_t k = 0; k < size(); ++k) {
+      folded_.push_back({hash(FoldedKey(FolderOf(k), NameOf(k), decoder)),
+                         static_cast<uint32_t>(k)});
+    }
+    std::sort(folded_.begin(), folded_.end());
+    foldedFor_ = mode;
+  }
+  const size_t slash = path.rfind('/');
+  const std::string_view folder = slash == std::string_view::npos ? "" : path.substr(0, slash);
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::string key = FoldedKey(folder, name, decoder);
+  const auto [first, last] = std::equal_range(folded_.begin(), folded_.end(), Keyed{hash(key), 0});
+  std::vector<std::string_view> variants;
+  for (auto at = first; at != last; ++at) {
+    if (FoldedKey(FolderOf(at->file), NameOf(at->file), decoder) == key) {
+      variants.push_back(NameOf(at->file));
+    }
+  }
+  std::sort(variants.begin(), variants.end());
+  return variants;
+}
+
+}  // namespace zelbrin
