@@ -104,4 +104,100 @@ std::string CaseVariantNote(const SpriteSearch& search, const FolderTree& tree, 
   return note;
 }
 
+namespace {
+
+// The image extensions a missing bitmap may have been saved with instead,
+// in the order they are suggested.
+constexpr std::string_view kOtherExtensions[] = {".png", ".jpg", ".tga", ".gif", ".dds"};
+
+uint64_t TextHash(std::string_view text) { return std::hash<std::string_view>()(text); }
+
+// `folder`, a NUL and `name`: the key of a name in a folder.
+std::string InFolder(std::string_view folder, std::string_view name) {
+  std::string key(folder);
+  key.push_back('\0');
+  return key.append(name);
+}
+
+// The name up to its last '.', or all of it.
+std::string_view StemOf(std::string_view name) { return name.substr(0, name.rfind('.')); }
+
+}  // namespace
+
+MissingHints::MissingHints(const FolderTree& tree, std::optional<CodePage> codePage)
+    : tree_(tree), codePage_(codePage) {
+  if (codePage_) decoder_.emplace(*codePage_);
+  for (size_t k = 0; k < tree.size(); ++k) {
+    folders_.push_back(Fold(tree.FolderOf(k)));
+    names_.push_back(Fold(tree.NameOf(k)));
+    const auto file = static_cast<uint32_t>(k);
+    byStem_.push_back({TextHash(InFolder(folders_[k], StemOf(names_[k]))), file});
+    byName_.push_back({TextHash(names_[k]), file});
+  }
+  std::sort(byStem_.begin(), byStem_.end());
+  std::sort(byName_.begin(), byName_.end());
+}
+
+MissingHints::MissingHints(const FolderTree& tree, const SpriteSearch& search)
+    : MissingHints(tree, search.Decoded() ? std::optional<CodePage>(search.Decoded()->codePage)
+                                          : std::nullopt) {}
+
+std::string MissingHints::Fold(std::string_view text) const {
+  return FoldedName(text, decoder_ ? &*decoder_ : nullptr);
+}
+
+std::string MissingHints::For(std::string_view lookedUp) const {
+  // The folder and the file the text names, as the resolver reads it.
+  std::vector<std::string_view> components;
+  for (size_t at = 0; at <= lookedUp.size();) {
+    const size_t end = std::min(lookedUp.find_first_of("\\/", at), lookedUp.size());
+    const std::string_view component = lookedUp.substr(at, end - at);
+    if (component == "..") {
+      if (components.empty()) return {};  // above the items folder
+      components.pop_back();
+    } else if (!component.empty() && component != ".") {
+      components.push_back(component);
+    }
+    at = end + 1;
+  }
+  if (components.empty()) return {};
+  std::string folder;
+  for (size_t c = 0; c + 1 < components.size(); ++c) {
+    if (c > 0) folder.push_back('/');
+    folder.append(Fold(components[c]));
+  }
+  const std::string name = Fold(components.back());
+  const auto candidates = [](const std::vector<Keyed>& index, uint64_t hash) {
+    return std::equal_range(index.begin(), index.end(), Keyed{hash, 0});
+  };
+  const auto hint = [this](uint32_t file) {
+    return "did you mean " + std::string(tree_.Path(file)) + "?";
+  };
+
+  // The same name with another image extension in the same folder.
+  std::optional<std::pair<size_t, std::string_view>> best;  // extension rank, path
+  const std::string_view stem = StemOf(name);
+  const auto [stemFirst, stemLast] = candidates(byStem_, TextHash(InFolder(folder, stem)));
+  for (auto at = stemFirst; at != stemLast; ++at) {
+    if (folders_[at->file] != folder || StemOf(names_[at->file]) != stem) continue;
+    const std::string_view extension = std::string_view(names_[at->file]).substr(stem.size());
+    for (size_t rank = 0; rank < std::size(kOtherExtensions); ++rank) {
+      if (!EqualsIgnoringAsciiCase(extension, kOtherExtensions[rank])) continue;
+      const std::pair<size_t, std::string_view> found{rank, tree_.Path(at->file)};
+      if (!best || found < *best) best = found;
+    }
+  }
+  if (best) return "did you mean " + std::string(best->second) + "?";
+
+  // The same file in another folder below the items folder.
+  std::optional<uint32_t> elsewhere;
+  const auto [nameFirst, nameLast] = candidates(byName_, TextHash(name));
+  for (auto at = nameFirst; at != nameLast; ++at) {
+    if (names_[at->file] != name || folders_[at->file] == folder) continue;
+    if (!elsewhere || tree_.Path(at->file) < tree_.Path(*elsewhere)) elsewhere = at->file;
+  }
+  if (elsewhere) return hint(*elsewhere);
+  return {};
+}
+
 }  // namespace zelbrin

@@ -76,5 +76,31 @@ TEST(CaseVariantNote, NamesEveryCaseVariantOfAFileFoundIgnoringCase) {
             (std::vector<std::string>{"2 files differ only in case: ДРАКОН.bmp, Дракон.bmp", ""}));
 }
 
+TEST(MissingHints, SuggestAnotherExtensionThenAnotherFolder) {
+  test_support::TempDir dir;
+  for (const char* file : {"item/alpha.png", "item/Sub/alpha.png", "item/beta.gif", "item/beta.JPG",
+                           "item/deep/x/gamma.bmp", "item/Дракон.png", "item/delta.txt"}) {
+    dir.Write(file, "x");
+  }
+  const FolderTree tree{NativePath(dir / "item")};
+  const MissingHints bytes(tree, std::nullopt);
+  const struct {
+    std::string lookedUp, hint;
+  } cases[] = {
+      {"alpha.bmp", "did you mean alpha.png?"},  // the same folder first
+      {"SUB\\Alpha.bmp", "did you mean Sub/alpha.png?"},
+      {"beta.bmp", "did you mean beta.JPG?"},  // .jpg comes before .gif
+      {"gamma.bmp", "did you mean deep/x/gamma.bmp?"},
+      {R"(deep\x\..\gamma.bmp)", "did you mean deep/x/gamma.bmp?"},
+      {"delta.bmp", ""},  // not an image extension
+      {"none.bmp", ""},
+      {"..\\alpha.bmp", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bytes.For(c.lookedUp), c.hint) << c.lookedUp;
+  // In a code page, names fold as Unicode.
+  EXPECT_EQ(MissingHints(tree, CodePage::kCp1251).For("дракон.bmp"), "did you mean Дракон.png?");
+  EXPECT_EQ(bytes.For("дракон.bmp"), "");
+}
+
 }  // namespace
 }  // namespace zelbrin

@@ -98,22 +98,26 @@ std::string_view FolderTree::FolderOf(size_t k) const {
 
 std::string_view FolderTree::NameOf(size_t k) const { return paths_[k].substr(nameAt_[k]); }
 
+std::string FoldedName(std::string_view name, TextDecoder* decoder) {
+  std::string folded;
+  if (decoder == nullptr) {
+    for (const char c : name)
+      folded.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+  } else if (IsValidUtf8(name)) {
+    AppendUpperCase(name, folded);
+  } else {
+    std::string decoded;
+    decoder->Decode(name, decoded);
+    AppendUpperCase(decoded, folded);
+  }
+  return folded;
+}
+
 std::string FolderTree::FoldedKey(std::string_view folder, std::string_view name,
                                   TextDecoder* decoder) {
   std::string key(folder);
   key.push_back('\0');
-  if (decoder == nullptr) {
-    for (const char c : name) key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
-    return key;
-  }
-  if (IsValidUtf8(name)) {
-    AppendUpperCase(name, key);
-  } else {
-    std::string decoded;
-    decoder->Decode(name, decoded);
-    AppendUpperCase(decoded, key);
-  }
-  return key;
+  return key.append(FoldedName(name, decoder));
 }
 
 std::vector<std::string_view> FolderTree::CaseVariants(std::string_view path,

@@ -14,6 +14,10 @@
 
 namespace zelbrin {
 
+/// `name` with its case folded: A-Z as a-z, or with a `decoder` the Unicode
+/// simple upper case of the name taken as UTF-8 when it is, else decoded.
+std::string FoldedName(std::string_view name, TextDecoder* decoder);
+
 /// Every regular file below an items folder, read once for the findings of
 /// a search: the folder and its subfolders, links to folders not followed,
 /// no folder read twice (by device and inode), a link to a file taken as a
