@@ -170,6 +170,26 @@ void OrphanBitmaps(benchmark::State& state) {
 }
 BENCHMARK(OrphanBitmaps)->Unit(benchmark::kMillisecond);
 
+// The hints of every missing entry: the indexes of the folder, then a
+// question per entry.
+void MissingEntryHints(benchmark::State& state) {
+  const Workload& workload = Workload::Get();
+  zelbrin::SpriteSearch search = zelbrin::LookUpSprites(workload.Table(), workload.ItemsFolder());
+  const zelbrin::FolderTree tree{zelbrin::NativePath(workload.ItemsFolder())};
+  for (auto _ : state) {
+    const zelbrin::MissingHints hints(tree, search);
+    size_t hinted = 0;
+    for (size_t i = 0; i < search.size(); ++i) {
+      if (!search.Found(i)) {
+        hinted += !hints.For(zelbrin::SpriteFileName(search.Table().SpriteNameList[i])).empty();
+      }
+    }
+    benchmark::DoNotOptimize(hinted);
+  }
+  state.SetItemsProcessed(state.iterations() * kEntries);
+}
+BENCHMARK(MissingEntryHints)->Unit(benchmark::kMillisecond);
+
 // The two ways of testing existence, for the first `entries` entries against
 // the whole folder: a stat() per name, or one listing and a probe per name.
 // A fresh resolver per iteration, as each search makes one.

@@ -119,6 +119,49 @@ std::string InFolder(std::string_view folder, std::string_view name) {
   return key.append(name);
 }
 
+// Polynomial hashes of a folder and a name, so that the name with any one
+// byte dropped hashes without being built.
+constexpr uint64_t kBase = 0x100000001b3ULL;
+
+uint64_t FolderSeed(std::string_view folder) { return TextHash(folder) * 0x9E3779B97F4A7C15ULL; }
+
+// Calls `visit` with the hash of `name` in `folder` and then with the
+// hash of each of its one-byte deletions.
+template <typename Visit>
+void NearHashes(std::string_view folder, std::string_view name, Visit visit) {
+  const size_t n = name.size();
+  std::vector<uint64_t> prefix(n + 1, 0), power(n + 1, 1);
+  for (size_t i = 0; i < n; ++i) {
+    prefix[i + 1] = prefix[i] * kBase + static_cast<unsigned char>(name[i]);
+    power[i + 1] = power[i] * kBase;
+  }
+  const uint64_t seed = FolderSeed(folder);
+  auto finish = [seed](uint64_t hash, size_t length) {
+    const uint64_t mixed = (hash ^ seed ^ length) * 0xBF58476D1CE4E5B9ULL;
+    return static_cast<uint32_t>(mixed >> 32);
+  };
+  visit(finish(prefix[n], n));
+  for (size_t i = 0; i < n; ++i) {
+    // The bytes before i, shifted past the ones after it, and those after.
+    const uint64_t after = prefix[n] - prefix[i + 1] * power[n - i - 1];
+    visit(finish(prefix[i] * power[n - i - 1] + after, n - 1));
+  }
+}
+
+// Whether `a` and `b` differ by one byte added, dropped or changed, or by
+// two neighbouring bytes swapped.
+bool OneEditApart(std::string_view a, std::string_view b) {
+  if (a == b) return false;
+  if (a.size() > b.size()) std::swap(a, b);
+  if (b.size() - a.size() > 1) return false;
+  size_t i = 0;
+  while (i < a.size() && a[i] == b[i]) ++i;
+  if (a.size() < b.size()) return a.substr(i) == b.substr(i + 1);
+  if (a.substr(i + 1) == b.substr(i + 1)) return true;  // one byte changed
+  return i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] &&
+         a.substr(i + 2) == b.substr(i + 2);
+}
+
 // The name up to its last '.', or all of it.
 std::string_view StemOf(std::string_view name) { return name.substr(0, name.rfind('.')); }
 
@@ -136,6 +179,22 @@ MissingHints::MissingHints(const FolderTree& tree, std::optional<CodePage> codeP
   }
   std::sort(byStem_.begin(), byStem_.end());
   std::sort(byName_.begin(), byName_.end());
+  size_t keys = 0;
+  for (const std::string& name : names_) keys += name.size() + 1;
+  size_t capacity = 16;
+  while (capacity < keys * 2) capacity *= 2;
+  near_.assign(capacity, Near{0, 0});
+  nearMask_ = capacity - 1;
+  for (size_t k = 0; k < names_.size(); ++k) {
+    NearHashes(folders_[k], names_[k],
+               [&](uint32_t hash) { AddNear(hash, static_cast<uint32_t>(k)); });
+  }
+}
+
+void MissingHints::AddNear(uint32_t hash, uint32_t file) {
+  size_t at = hash & nearMask_;
+  while (near_[at].file != 0) at = (at + 1) & nearMask_;
+  near_[at] = {hash, file + 1};
 }
 
 MissingHints::MissingHints(const FolderTree& tree, const SpriteSearch& search)
@@ -197,6 +256,19 @@ std::string MissingHints::For(std::string_view lookedUp) const {
     if (!elsewhere || tree_.Path(at->file) < tree_.Path(*elsewhere)) elsewhere = at->file;
   }
   if (elsewhere) return hint(*elsewhere);
+
+  // A name one edit away in the same folder: it shares the hash of the
+  // name or of one of its one-byte deletions with the missing name.
+  std::optional<uint32_t> nearest;
+  NearHashes(folder, name, [&](uint32_t hash) {
+    for (size_t at = hash & nearMask_; near_[at].file != 0; at = (at + 1) & nearMask_) {
+      if (near_[at].hash != hash) continue;
+      const uint32_t file = near_[at].file - 1;
+      if (folders_[file] != folder || !OneEditApart(names_[file], name)) continue;
+      if (!nearest || tree_.Path(file) < tree_.Path(*nearest)) nearest = file;
+    }
+  });
+  if (nearest) return hint(*nearest);
   return {};
 }
 

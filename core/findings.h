@@ -5,6 +5,7 @@
 
 #include "core/folder_tree.h"
 #include "core/sprite_lookup.h"
+#include "platform/large_allocator.h"
 #include "platform/native_path.h"
 
 namespace zelbrin {
@@ -19,7 +20,9 @@ std::vector<std::string> FindOrphanBitmaps(const SpriteSearch& search, const Nat
 /// The hint for a missing entry, from indexes of a tree made once: the most
 /// useful of, in this order, the same name with another image extension
 /// (.png, .jpg, .tga, .gif, .dds) in the same folder, and the same file in
-/// another folder below the items folder. Names are compared ignoring case
+/// another folder below the items folder, and a name one edit away in the
+/// same folder (a byte added, dropped or changed, or two neighbours
+/// swapped; the first by its bytes). Names are compared ignoring case
 /// as the search did. "did you mean Sub/alpha.png?" names the file as the
 /// file system spells it.
 class MissingHints {
@@ -47,6 +50,16 @@ class MissingHints {
   std::vector<std::string> names_;    // each file's name, folded
   std::vector<Keyed> byStem_;         // folder, NUL and the name before its last '.'
   std::vector<Keyed> byName_;         // the name alone
+  // Each name and each name with one byte dropped, hashed with its folder,
+  // in open addressing: a name one edit away from a missing one shares a key
+  // with it.
+  struct Near {
+    uint32_t hash;
+    uint32_t file;  // + 1; 0 is free
+  };
+  void AddNear(uint32_t hash, uint32_t file);
+  std::vector<Near, LargeAllocator<Near>> near_;
+  size_t nearMask_ = 0;
 };
 
 /// The note of an entry found only by ignoring case, when its folder holds

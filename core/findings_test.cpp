@@ -76,10 +76,11 @@ TEST(CaseVariantNote, NamesEveryCaseVariantOfAFileFoundIgnoringCase) {
             (std::vector<std::string>{"2 files differ only in case: ДРАКОН.bmp, Дракон.bmp", ""}));
 }
 
-TEST(MissingHints, SuggestAnotherExtensionThenAnotherFolder) {
+TEST(MissingHints, SuggestAnotherExtensionThenAnotherFolderThenATypo) {
   test_support::TempDir dir;
   for (const char* file : {"item/alpha.png", "item/Sub/alpha.png", "item/beta.gif", "item/beta.JPG",
-                           "item/deep/x/gamma.bmp", "item/Дракон.png", "item/delta.txt"}) {
+                           "item/deep/x/gamma.bmp", "item/Дракон.png", "item/delta.txt",
+                           "item/Omega.bmp", "item/sub/omega.bmp"}) {
     dir.Write(file, "x");
   }
   const FolderTree tree{NativePath(dir / "item")};
@@ -93,6 +94,12 @@ TEST(MissingHints, SuggestAnotherExtensionThenAnotherFolder) {
       {"gamma.bmp", "did you mean deep/x/gamma.bmp?"},
       {R"(deep\x\..\gamma.bmp)", "did you mean deep/x/gamma.bmp?"},
       {"delta.bmp", ""},  // not an image extension
+      // One byte swapped, dropped, added or changed, in the same folder.
+      {"omgea.bmp", "did you mean Omega.bmp?"},
+      {"omga.bmp", "did you mean Omega.bmp?"},
+      {"OMEGAA.bmp", "did you mean Omega.bmp?"},
+      {"sub\\omeqa.bmp", "did you mean sub/omega.bmp?"},
+      {"omgae.bmp", ""},  // two edits
       {"none.bmp", ""},
       {"..\\alpha.bmp", ""},
   };
