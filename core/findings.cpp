@@ -112,6 +112,11 @@ constexpr std::string_view kOtherExtensions[] = {".png", ".jpg", ".tga", ".gif",
 
 uint64_t TextHash(std::string_view text) { return std::hash<std::string_view>()(text); }
 
+uint32_t ShortHash(std::string_view text) {
+  const uint64_t hash = TextHash(text);
+  return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
+
 // `folder`, a NUL and `name`: the key of a name in a folder.
 std::string InFolder(std::string_view folder, std::string_view name) {
   std::string key(folder);
@@ -130,7 +135,21 @@ uint64_t FolderSeed(std::string_view folder) { return TextHash(folder) * 0x9E377
 template <typename Visit>
 void NearHashes(std::string_view folder, std::string_view name, Visit visit) {
   const size_t n = name.size();
-  std::vector<uint64_t> prefix(n + 1, 0), power(n + 1, 1);
+  // Names are short: their sums fit the stack, and only a long one
+  // takes the heap.
+  constexpr size_t kOnStack = 256;
+  uint64_t prefixOnStack[kOnStack + 1], powerOnStack[kOnStack + 1];
+  std::vector<uint64_t> prefixOnHeap, powerOnHeap;
+  uint64_t* prefix = prefixOnStack;
+  uint64_t* power = powerOnStack;
+  if (n > kOnStack) {
+    prefixOnHeap.resize(n + 1);
+    powerOnHeap.resize(n + 1);
+    prefix = prefixOnHeap.data();
+    power = powerOnHeap.data();
+  }
+  prefix[0] = 0;
+  power[0] = 1;
   for (size_t i = 0; i < n; ++i) {
     prefix[i + 1] = prefix[i] * kBase + static_cast<unsigned char>(name[i]);
     power[i + 1] = power[i] * kBase;
@@ -170,31 +189,22 @@ std::string_view StemOf(std::string_view name) { return name.substr(0, name.rfin
 MissingHints::MissingHints(const FolderTree& tree, std::optional<CodePage> codePage)
     : tree_(tree), codePage_(codePage) {
   if (codePage_) decoder_.emplace(*codePage_);
+  byStem_.Reserve(tree.size());
+  byName_.Reserve(tree.size());
   for (size_t k = 0; k < tree.size(); ++k) {
     folders_.push_back(Fold(tree.FolderOf(k)));
     names_.push_back(Fold(tree.NameOf(k)));
     const auto file = static_cast<uint32_t>(k);
-    byStem_.push_back({TextHash(InFolder(folders_[k], StemOf(names_[k]))), file});
-    byName_.push_back({TextHash(names_[k]), file});
+    byStem_.Add(ShortHash(InFolder(folders_[k], StemOf(names_[k]))), file);
+    byName_.Add(ShortHash(names_[k]), file);
   }
-  std::sort(byStem_.begin(), byStem_.end());
-  std::sort(byName_.begin(), byName_.end());
   size_t keys = 0;
   for (const std::string& name : names_) keys += name.size() + 1;
-  size_t capacity = 16;
-  while (capacity < keys * 2) capacity *= 2;
-  near_.assign(capacity, Near{0, 0});
-  nearMask_ = capacity - 1;
+  near_.Reserve(keys);
   for (size_t k = 0; k < names_.size(); ++k) {
     NearHashes(folders_[k], names_[k],
-               [&](uint32_t hash) { AddNear(hash, static_cast<uint32_t>(k)); });
+               [&](uint32_t hash) { near_.Add(hash, static_cast<uint32_t>(k)); });
   }
-}
-
-void MissingHints::AddNear(uint32_t hash, uint32_t file) {
-  size_t at = hash & nearMask_;
-  while (near_[at].file != 0) at = (at + 1) & nearMask_;
-  near_[at] = {hash, file + 1};
 }
 
 MissingHints::MissingHints(const FolderTree& tree, const SpriteSearch& search)
@@ -226,9 +236,7 @@ std::string MissingHints::For(std::string_view lookedUp) const {
     folder.append(Fold(components[c]));
   }
   const std::string name = Fold(components.back());
-  const auto candidates = [](const std::vector<Keyed>& index, uint64_t hash) {
-    return std::equal_range(index.begin(), index.end(), Keyed{hash, 0});
-  };
+
   const auto hint = [this](uint32_t file) {
     return "did you mean " + std::string(tree_.Path(file)) + "?";
   };
@@ -236,38 +244,41 @@ std::string MissingHints::For(std::string_view lookedUp) const {
   // The same name with another image extension in the same folder.
   std::optional<std::pair<size_t, std::string_view>> best;  // extension rank, path
   const std::string_view stem = StemOf(name);
-  const auto [stemFirst, stemLast] = candidates(byStem_, TextHash(InFolder(folder, stem)));
-  for (auto at = stemFirst; at != stemLast; ++at) {
-    if (folders_[at->file] != folder || StemOf(names_[at->file]) != stem) continue;
-    const std::string_view extension = std::string_view(names_[at->file]).substr(stem.size());
+  byStem_.ForEach(ShortHash(InFolder(folder, stem)), [&](uint32_t file) {
+    if (folders_[file] != folder || StemOf(names_[file]) != stem) return;
+    const std::string_view extension = std::string_view(names_[file]).substr(stem.size());
     for (size_t rank = 0; rank < std::size(kOtherExtensions); ++rank) {
       if (!EqualsIgnoringAsciiCase(extension, kOtherExtensions[rank])) continue;
-      const std::pair<size_t, std::string_view> found{rank, tree_.Path(at->file)};
+      const std::pair<size_t, std::string_view> found{rank, tree_.Path(file)};
       if (!best || found < *best) best = found;
     }
-  }
+  });
   if (best) return "did you mean " + std::string(best->second) + "?";
 
   // The same file in another folder below the items folder.
   std::optional<uint32_t> elsewhere;
-  const auto [nameFirst, nameLast] = candidates(byName_, TextHash(name));
-  for (auto at = nameFirst; at != nameLast; ++at) {
-    if (names_[at->file] != name || folders_[at->file] == folder) continue;
-    if (!elsewhere || tree_.Path(at->file) < tree_.Path(*elsewhere)) elsewhere = at->file;
-  }
+  byName_.ForEach(ShortHash(name), [&](uint32_t file) {
+    if (names_[file] != name || folders_[file] == folder) return;
+    if (!elsewhere || tree_.Path(file) < tree_.Path(*elsewhere)) elsewhere = file;
+  });
   if (elsewhere) return hint(*elsewhere);
 
   // A name one edit away in the same folder: it shares the hash of the
   // name or of one of its one-byte deletions with the missing name.
-  std::optional<uint32_t> nearest;
+  // The slots are far apart in memory: all are asked for before any is read.
+  std::vector<uint32_t> hashes;
+  hashes.reserve(name.size() + 1);
   NearHashes(folder, name, [&](uint32_t hash) {
-    for (size_t at = hash & nearMask_; near_[at].file != 0; at = (at + 1) & nearMask_) {
-      if (near_[at].hash != hash) continue;
-      const uint32_t file = near_[at].file - 1;
-      if (folders_[file] != folder || !OneEditApart(names_[file], name)) continue;
-      if (!nearest || tree_.Path(file) < tree_.Path(*nearest)) nearest = file;
-    }
+    hashes.push_back(hash);
+    near_.Prefetch(hash);
   });
+  std::optional<uint32_t> nearest;
+  for (const uint32_t hash : hashes) {
+    near_.ForEach(hash, [&](uint32_t file) {
+      if (folders_[file] != folder || !OneEditApart(names_[file], name)) return;
+      if (!nearest || tree_.Path(file) < tree_.Path(*nearest)) nearest = file;
+    });
+  }
   if (nearest) return hint(*nearest);
   return {};
 }

@@ -36,10 +36,37 @@ class MissingHints {
   std::string For(std::string_view lookedUp) const;
 
  private:
-  struct Keyed {
-    uint64_t hash;
-    uint32_t file;
-    friend bool operator<(const Keyed& a, const Keyed& b) { return a.hash < b.hash; }
+  // Files by a 32-bit hash of a key, in open addressing: a question costs
+  // a slot or two, not a search through a sorted list.
+  class HashBag {
+   public:
+    void Reserve(size_t keys) {
+      size_t capacity = 16;
+      while (capacity < keys * 2) capacity *= 2;
+      slots_.assign(capacity, Slot{0, 0});
+      mask_ = capacity - 1;
+    }
+    void Add(uint32_t hash, uint32_t file) {
+      size_t at = hash & mask_;
+      while (slots_[at].file != 0) at = (at + 1) & mask_;
+      slots_[at] = {hash, file + 1};
+    }
+    void Prefetch(uint32_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+    // Calls `visit` with each file added with `hash`.
+    template <typename Visit>
+    void ForEach(uint32_t hash, Visit visit) const {
+      for (size_t at = hash & mask_; slots_[at].file != 0; at = (at + 1) & mask_) {
+        if (slots_[at].hash == hash) visit(slots_[at].file - 1);
+      }
+    }
+
+   private:
+    struct Slot {
+      uint32_t hash;
+      uint32_t file;  // + 1; 0 is free
+    };
+    std::vector<Slot, LargeAllocator<Slot>> slots_;
+    size_t mask_ = 0;
   };
   std::string Fold(std::string_view text) const;
 
@@ -48,18 +75,11 @@ class MissingHints {
   mutable std::optional<TextDecoder> decoder_;
   std::vector<std::string> folders_;  // each file's folder, folded
   std::vector<std::string> names_;    // each file's name, folded
-  std::vector<Keyed> byStem_;         // folder, NUL and the name before its last '.'
-  std::vector<Keyed> byName_;         // the name alone
-  // Each name and each name with one byte dropped, hashed with its folder,
-  // in open addressing: a name one edit away from a missing one shares a key
-  // with it.
-  struct Near {
-    uint32_t hash;
-    uint32_t file;  // + 1; 0 is free
-  };
-  void AddNear(uint32_t hash, uint32_t file);
-  std::vector<Near, LargeAllocator<Near>> near_;
-  size_t nearMask_ = 0;
+  HashBag byStem_;                    // folder, NUL and the name before its last '.'
+  HashBag byName_;                    // the name alone
+  // Each name and each name with one byte dropped, hashed with its folder:
+  // a name one edit away from a missing one shares a key with it.
+  HashBag near_;
 };
 
 /// The note of an entry found only by ignoring case, when its folder holds
