@@ -181,6 +181,19 @@ bool OneEditApart(std::string_view a, std::string_view b) {
          a.substr(i + 2) == b.substr(i + 2);
 }
 
+// `name` without the trailing spaces and dots that Windows drops: those of
+// the name, then those of the part before its extension.
+std::string Squeezed(std::string_view name) {
+  const auto trimmed = [](std::string_view text) {
+    const size_t end = text.find_last_not_of(" .");
+    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+  };
+  name = trimmed(name);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return std::string(name);
+  return std::string(trimmed(name.substr(0, dot))).append(name.substr(dot));
+}
+
 // The name up to its last '.', or all of it.
 std::string_view StemOf(std::string_view name) { return name.substr(0, name.rfind('.')); }
 
@@ -191,12 +204,14 @@ MissingHints::MissingHints(const FolderTree& tree, std::optional<CodePage> codeP
   if (codePage_) decoder_.emplace(*codePage_);
   byStem_.Reserve(tree.size());
   byName_.Reserve(tree.size());
+  bySqueezed_.Reserve(tree.size());
   for (size_t k = 0; k < tree.size(); ++k) {
     folders_.push_back(Fold(tree.FolderOf(k)));
     names_.push_back(Fold(tree.NameOf(k)));
     const auto file = static_cast<uint32_t>(k);
     byStem_.Add(ShortHash(InFolder(folders_[k], StemOf(names_[k]))), file);
     byName_.Add(ShortHash(names_[k]), file);
+    bySqueezed_.Add(ShortHash(InFolder(folders_[k], Squeezed(names_[k]))), file);
   }
   size_t keys = 0;
   for (const std::string& name : names_) keys += name.size() + 1;
@@ -262,6 +277,16 @@ std::string MissingHints::For(std::string_view lookedUp) const {
     if (!elsewhere || tree_.Path(file) < tree_.Path(*elsewhere)) elsewhere = file;
   });
   if (elsewhere) return hint(*elsewhere);
+
+  // A name that differs only by trailing spaces or dots.
+  std::optional<uint32_t> squeezed;
+  const std::string squeezedName = Squeezed(name);
+  bySqueezed_.ForEach(ShortHash(InFolder(folder, squeezedName)), [&](uint32_t file) {
+    if (folders_[file] != folder || names_[file] == name || Squeezed(names_[file]) != squeezedName)
+      return;
+    if (!squeezed || tree_.Path(file) < tree_.Path(*squeezed)) squeezed = file;
+  });
+  if (squeezed) return hint(*squeezed);
 
   // A name one edit away in the same folder: it shares the hash of the
   // name or of one of its one-byte deletions with the missing name.

@@ -80,7 +80,8 @@ TEST(MissingHints, SuggestAnotherExtensionThenAnotherFolderThenATypo) {
   test_support::TempDir dir;
   for (const char* file : {"item/alpha.png", "item/Sub/alpha.png", "item/beta.gif", "item/beta.JPG",
                            "item/deep/x/gamma.bmp", "item/Дракон.png", "item/delta.txt",
-                           "item/Omega.bmp", "item/sub/omega.bmp"}) {
+                           "item/Omega.bmp", "item/sub/omega.bmp", "item/trail.bmp ",
+                           "item/dots...bmp", "item/spaced .bmp"}) {
     dir.Write(file, "x");
   }
   const FolderTree tree{NativePath(dir / "item")};
@@ -94,6 +95,11 @@ TEST(MissingHints, SuggestAnotherExtensionThenAnotherFolderThenATypo) {
       {"gamma.bmp", "did you mean deep/x/gamma.bmp?"},
       {R"(deep\x\..\gamma.bmp)", "did you mean deep/x/gamma.bmp?"},
       {"delta.bmp", ""},  // not an image extension
+      // Trailing spaces or dots, which Windows drops.
+      {"trail.bmp", "did you mean trail.bmp ?"},
+      {"dots.bmp", "did you mean dots...bmp?"},
+      {"spaced.bmp", "did you mean spaced .bmp?"},
+      {"Spaced  ..bmp", "did you mean spaced .bmp?"},
       // One byte swapped, dropped, added or changed, in the same folder.
       {"omgea.bmp", "did you mean Omega.bmp?"},
       {"omga.bmp", "did you mean Omega.bmp?"},
