@@ -205,6 +205,7 @@ MissingHints::MissingHints(const FolderTree& tree, std::optional<CodePage> codeP
   byStem_.Reserve(tree.size());
   byName_.Reserve(tree.size());
   bySqueezed_.Reserve(tree.size());
+  byComposed_.Reserve(tree.size());
   for (size_t k = 0; k < tree.size(); ++k) {
     folders_.push_back(Fold(tree.FolderOf(k)));
     names_.push_back(Fold(tree.NameOf(k)));
@@ -212,6 +213,9 @@ MissingHints::MissingHints(const FolderTree& tree, std::optional<CodePage> codeP
     byStem_.Add(ShortHash(InFolder(folders_[k], StemOf(names_[k]))), file);
     byName_.Add(ShortHash(names_[k]), file);
     bySqueezed_.Add(ShortHash(InFolder(folders_[k], Squeezed(names_[k]))), file);
+    if (!IsAscii(names_[k])) {
+      byComposed_.Add(ShortHash(InFolder(folders_[k], ComposedForm(names_[k]))), file);
+    }
   }
   size_t keys = 0;
   for (const std::string& name : names_) keys += name.size() + 1;
@@ -278,15 +282,25 @@ std::string MissingHints::For(std::string_view lookedUp) const {
   });
   if (elsewhere) return hint(*elsewhere);
 
-  // A name that differs only by trailing spaces or dots.
-  std::optional<uint32_t> squeezed;
+  // A name that differs only by normalisation, or by trailing spaces or dots.
+  std::optional<uint32_t> alike;
+  const auto take = [&](uint32_t file) {
+    if (!alike || tree_.Path(file) < tree_.Path(*alike)) alike = file;
+  };
   const std::string squeezedName = Squeezed(name);
   bySqueezed_.ForEach(ShortHash(InFolder(folder, squeezedName)), [&](uint32_t file) {
-    if (folders_[file] != folder || names_[file] == name || Squeezed(names_[file]) != squeezedName)
-      return;
-    if (!squeezed || tree_.Path(file) < tree_.Path(*squeezed)) squeezed = file;
+    if (folders_[file] == folder && names_[file] != name && Squeezed(names_[file]) == squeezedName)
+      take(file);
   });
-  if (squeezed) return hint(*squeezed);
+  if (!IsAscii(name)) {
+    const std::string composedName = ComposedForm(name);
+    byComposed_.ForEach(ShortHash(InFolder(folder, composedName)), [&](uint32_t file) {
+      if (folders_[file] == folder && names_[file] != name &&
+          ComposedForm(names_[file]) == composedName)
+        take(file);
+    });
+  }
+  if (alike) return hint(*alike);
 
   // A name one edit away in the same folder: it shares the hash of the
   // name or of one of its one-byte deletions with the missing name.

@@ -21,8 +21,9 @@ std::vector<std::string> FindOrphanBitmaps(const SpriteSearch& search, const Nat
 /// useful of, in this order, the same name with another image extension
 /// (.png, .jpg, .tga, .gif, .dds) in the same folder, and the same file in
 /// another folder below the items folder, a name that differs only by
-/// trailing spaces or dots (of the name or of the part before its
-/// extension, which Windows drops), and a name one edit away in the
+/// Unicode normalisation (composed against decomposed) or by trailing
+/// spaces or dots (of the name or of the part before its extension, which
+/// Windows drops), and a name one edit away in the
 /// same folder (a byte added, dropped or changed, or two neighbours
 /// swapped; the first by its bytes). Names are compared ignoring case
 /// as the search did. "did you mean Sub/alpha.png?" names the file as the
@@ -80,6 +81,7 @@ class MissingHints {
   HashBag byStem_;                    // folder, NUL and the name before its last '.'
   HashBag byName_;                    // the name alone
   HashBag bySqueezed_;                // folder, NUL and the name without trailing spaces or dots
+  HashBag byComposed_;                // folder, NUL and the composed name, for names outside ASCII
   // Each name and each name with one byte dropped, hashed with its folder:
   // a name one edit away from a missing one shares a key with it.
   HashBag near_;

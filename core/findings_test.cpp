@@ -81,7 +81,8 @@ TEST(MissingHints, SuggestAnotherExtensionThenAnotherFolderThenATypo) {
   for (const char* file : {"item/alpha.png", "item/Sub/alpha.png", "item/beta.gif", "item/beta.JPG",
                            "item/deep/x/gamma.bmp", "item/Дракон.png", "item/delta.txt",
                            "item/Omega.bmp", "item/sub/omega.bmp", "item/trail.bmp ",
-                           "item/dots...bmp", "item/spaced .bmp"}) {
+                           "item/dots...bmp", "item/spaced .bmp", "item/cafe\u0301.bmp",
+                           "item/Noe\u0308l.bmp"}) {
     dir.Write(file, "x");
   }
   const FolderTree tree{NativePath(dir / "item")};
@@ -95,6 +96,9 @@ TEST(MissingHints, SuggestAnotherExtensionThenAnotherFolderThenATypo) {
       {"gamma.bmp", "did you mean deep/x/gamma.bmp?"},
       {R"(deep\x\..\gamma.bmp)", "did you mean deep/x/gamma.bmp?"},
       {"delta.bmp", ""},  // not an image extension
+      // Composed against decomposed: no lookup normalises, the hint does.
+      {"caf\u00e9.bmp", "did you mean cafe\u0301.bmp?"},
+      {"NO\u00ebL.bmp", "did you mean Noe\u0308l.bmp?"},
       // Trailing spaces or dots, which Windows drops.
       {"trail.bmp", "did you mean trail.bmp ?"},
       {"dots.bmp", "did you mean dots...bmp?"},

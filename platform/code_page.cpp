@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cwctype>
 #include <iconv.h>
 #include <stdexcept>
+#include <utf8proc.h>
 #include <vector>
 
 namespace zelbrin {
@@ -198,6 +200,19 @@ void AppendUpperCase(std::string_view utf8, std::string& out) {
     }
     i += length;
   }
+}
+
+std::string ComposedForm(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
+  utf8proc_uint8_t* composed = nullptr;
+  const utf8proc_ssize_t length =
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
+                   static_cast<utf8proc_ssize_t>(utf8.size()), &composed,
+                   static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+  if (length < 0) return std::string(utf8);  // not UTF-8 after all: kept as it is
+  std::string text(reinterpret_cast<const char*>(composed), static_cast<size_t>(length));
+  std::free(composed);
+  return text;
 }
 
 // What iconv says of each byte and, for the lead bytes of a double-byte code
