@@ -117,11 +117,10 @@ uint32_t ShortHash(std::string_view text) {
   return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
-// `folder`, a NUL and `name`: the key of a name in a folder.
-std::string InFolder(std::string_view folder, std::string_view name) {
-  std::string key(folder);
-  key.push_back('\0');
-  return key.append(name);
+// The key of a name in a folder, hashed without being built.
+uint32_t InFolder(std::string_view folder, std::string_view name) {
+  const uint64_t hash = (TextHash(folder) * 0x9E3779B97F4A7C15ULL) ^ TextHash(name);
+  return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
 // Polynomial hashes of a folder and a name, so that the name with any one
@@ -210,11 +209,11 @@ MissingHints::MissingHints(const FolderTree& tree, std::optional<CodePage> codeP
     folders_.push_back(Fold(tree.FolderOf(k)));
     names_.push_back(Fold(tree.NameOf(k)));
     const auto file = static_cast<uint32_t>(k);
-    byStem_.Add(ShortHash(InFolder(folders_[k], StemOf(names_[k]))), file);
+    byStem_.Add(InFolder(folders_[k], StemOf(names_[k])), file);
     byName_.Add(ShortHash(names_[k]), file);
-    bySqueezed_.Add(ShortHash(InFolder(folders_[k], Squeezed(names_[k]))), file);
+    bySqueezed_.Add(InFolder(folders_[k], Squeezed(names_[k])), file);
     if (!IsAscii(names_[k])) {
-      byComposed_.Add(ShortHash(InFolder(folders_[k], ComposedForm(names_[k]))), file);
+      byComposed_.Add(InFolder(folders_[k], ComposedForm(names_[k])), file);
     }
   }
   size_t keys = 0;
@@ -263,7 +262,7 @@ std::string MissingHints::For(std::string_view lookedUp) const {
   // The same name with another image extension in the same folder.
   std::optional<std::pair<size_t, std::string_view>> best;  // extension rank, path
   const std::string_view stem = StemOf(name);
-  byStem_.ForEach(ShortHash(InFolder(folder, stem)), [&](uint32_t file) {
+  byStem_.ForEach(InFolder(folder, stem), [&](uint32_t file) {
     if (folders_[file] != folder || StemOf(names_[file]) != stem) return;
     const std::string_view extension = std::string_view(names_[file]).substr(stem.size());
     for (size_t rank = 0; rank < std::size(kOtherExtensions); ++rank) {
@@ -288,13 +287,13 @@ std::string MissingHints::For(std::string_view lookedUp) const {
     if (!alike || tree_.Path(file) < tree_.Path(*alike)) alike = file;
   };
   const std::string squeezedName = Squeezed(name);
-  bySqueezed_.ForEach(ShortHash(InFolder(folder, squeezedName)), [&](uint32_t file) {
+  bySqueezed_.ForEach(InFolder(folder, squeezedName), [&](uint32_t file) {
     if (folders_[file] == folder && names_[file] != name && Squeezed(names_[file]) == squeezedName)
       take(file);
   });
   if (!IsAscii(name)) {
     const std::string composedName = ComposedForm(name);
-    byComposed_.ForEach(ShortHash(InFolder(folder, composedName)), [&](uint32_t file) {
+    byComposed_.ForEach(InFolder(folder, composedName), [&](uint32_t file) {
       if (folders_[file] == folder && names_[file] != name &&
           ComposedForm(names_[file]) == composedName)
         take(file);
