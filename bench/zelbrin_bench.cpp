@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/item_table.h"
 #include "core/findings.h"
+#include "core/item_table.h"
 #include "core/sprite_lookup.h"
 #include "platform/path_resolver.h"
 

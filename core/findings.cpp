@@ -21,14 +21,26 @@ bool EndsWithBmp(std::string_view name) {
 // A byte of a file's pieces, where '\\' stands for '/'.
 char PathByte(char c) { return c == '\\' ? '/' : c; }
 
-// FNV-1a over the bytes of `pieces`.
+// A hash of the path that `pieces` make, '\\' taken as '/', the same for
+// any split of the same path: the path's last ".bmp" is hashed apart from
+// the rest, which is hashed whole (word at a time) unless it holds a '\\'.
 uint64_t PathHash(std::array<std::string_view, 2> pieces) {
-  uint64_t hash = 0xcbf29ce484222325ULL;
-  for (const std::string_view piece : pieces) {
-    for (const char c : piece)
-      hash = (hash ^ static_cast<unsigned char>(PathByte(c))) * 0x100000001b3ULL;
+  std::string_view head = pieces[0];
+  std::string_view tail = pieces[1];
+  std::string joined;
+  const bool backslash = head.find('\\') != std::string_view::npos;
+  if (backslash || (!tail.empty() && tail != kSpriteExtension)) {
+    joined.assign(head).append(tail);
+    std::replace(joined.begin(), joined.end(), '\\', '/');
+    head = joined;
+    tail = {};
   }
-  return hash;
+  if (tail.empty() && head.ends_with(kSpriteExtension)) {
+    tail = head.substr(head.size() - kSpriteExtension.size());
+    head.remove_suffix(kSpriteExtension.size());
+  }
+  const std::hash<std::string_view> hash;
+  return hash(head) * 0x9E3779B97F4A7C15ULL ^ hash(tail);
 }
 
 bool SamePath(std::array<std::string_view, 2> pieces, std::string_view path) {
