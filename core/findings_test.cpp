@@ -78,11 +78,11 @@ TEST(CaseVariantNote, NamesEveryCaseVariantOfAFileFoundIgnoringCase) {
 
 TEST(MissingHints, SuggestAnotherExtensionThenAnotherFolderThenATypo) {
   test_support::TempDir dir;
-  for (const char* file : {"item/alpha.png", "item/Sub/alpha.png", "item/beta.gif", "item/beta.JPG",
-                           "item/deep/x/gamma.bmp", "item/Дракон.png", "item/delta.txt",
-                           "item/Omega.bmp", "item/sub/omega.bmp", "item/trail.bmp ",
-                           "item/dots...bmp", "item/spaced .bmp", "item/cafe\u0301.bmp",
-                           "item/Noe\u0308l.bmp"}) {
+  for (const char* file :
+       {"item/alpha.png", "item/Sub/alpha.png", "item/beta.gif", "item/beta.JPG",
+        "item/deep/x/gamma.bmp", "item/Дракон.png", "item/delta.txt", "item/Omega.bmp",
+        "item/sub/omega.bmp", "item/trail.bmp ", "item/dots...bmp", "item/spaced .bmp",
+        "item/cafe\u0301.bmp", "item/Noe\u0308l.bmp"}) {
     dir.Write(file, "x");
   }
   const FolderTree tree{NativePath(dir / "item")};

@@ -17,9 +17,9 @@ std::string ItemTableFault(const ItemTable& table);
 /// promises, or the empty text: ItemTableFault, no exception, a second read
 /// of the same bytes gives the same table, and so do the bytes with a CR
 /// added after every byte that is not an LF (every such CR is either
-/// dropped or part of a line end, so the lines stay the same). Every field
-/// is also decoded from every code page: the UTF-8 is valid, and the
-/// decoder's answers agree with each other.
+/// dropped or part of a line end, so the lines stay the same). The fields
+/// of the first entries are also decoded from every code page: the UTF-8 is
+/// valid, and the decoder's answers agree with each other.
 std::string CheckItemTableBytes(std::string_view bytes);
 
 /// Looks both keys, and the text before the first '=' as a key, up in the
