@@ -26,20 +26,39 @@ constexpr int kCannotRun = 2;
 
 constexpr const char* kUsage =
     "Usage: zelbrin-check [--items DIR] [--table FILE] [--format text|csv|json]\n"
-    "                     [--missing-only] [--code-page NAME] [--settings FILE]\n"
-    "                     [--save]\n"
+    "                     [--missing-only] [--orphans] [--code-page NAME]\n"
+    "                     [--settings FILE] [--save]\n"
     "\n"
     "Checks an item table (ID#spritename# lines) against a folder of sprite\n"
     "bitmaps (spritename.bmp) and reports the entries whose bitmap is missing.\n"
     "A '\\' in a path separates folders; names match ignoring ASCII case when\n"
     "there is no exact match.\n"
     "\n"
+    "Each entry is found (every part of its path matched exactly), case-mismatch\n"
+    "(found only by ignoring case, which a case-sensitive system does not do) or\n"
+    "missing, and may have a note: the case variants of a case mismatch, a hint\n"
+    "for a missing bitmap (\"did you mean Sub/alpha.png?\": another image\n"
+    "extension, another folder, another Unicode normalisation or trailing spaces\n"
+    "or dots, or one typo away), and \"id also on line N\" for a repeated Id.\n"
+    "\n"
     "  --items DIR        the folder that holds the bitmaps\n"
     "  --table FILE       the item table file\n"
-    "  --format FORMAT    text (default: the missing entries and a summary),\n"
-    "                     csv (number,id,sprite,status,path for every entry)\n"
-    "                     or json\n"
+    "  --format FORMAT    text (default): a line per finding,\n"
+    "                       TABLE:LINE: missing: SPRITE (id ID)\n"
+    "                       TABLE:LINE: case-mismatch: SPRITE is FILE on disk (id ID)\n"
+    "                       ITEMS/FILE: orphan: no entry uses it\n"
+    "                     each followed by \"; NOTE\" when it has one, then\n"
+    "                     \"N entries, F found, M missing\" and, when not zero,\n"
+    "                     \", C case-mismatch, O orphans, D duplicate ids\";\n"
+    "                     csv: number,id,sprite,status,path,line,file,note for\n"
+    "                     every entry (status found, case-mismatch or missing;\n"
+    "                     line the table line; file the bitmap as the folder\n"
+    "                     spells it, '/' between folders), then the orphans;\n"
+    "                     json: the counts (entries, found, missing,\n"
+    "                     case_mismatch, duplicate_ids, orphans) and the rows\n"
     "  --missing-only     only the rows of missing entries\n"
+    "  --orphans          also list the bitmaps (*.bmp in any case, subfolders too)\n"
+    "                     that no entry uses, as rows with status orphan\n"
     "  --code-page NAME   the code page the table is written in: cp1251, cp1252,\n"
     "                     cp932 (shift_jis), cp936 (gbk), cp949 (uhc), cp950\n"
     "                     (big5), utf-8, or auto to take the one under which the\n"
@@ -59,8 +78,8 @@ constexpr const char* kUsage =
     "  --help             show this help and exit\n"
     "  --version          show the version and exit\n"
     "\n"
-    "Exit status: 0 when no bitmap is missing, 1 when some are, 2 when the\n"
-    "check cannot run.\n";
+    "Exit status: 0 when no bitmap is missing (case mismatches, orphans and\n"
+    "repeated Ids alone exit 0), 1 when some are, 2 when the check cannot run.\n";
 
 struct Options {
   std::optional<std::string> items;
@@ -70,6 +89,7 @@ struct Options {
   bool save = false;
   ReportFormat format = ReportFormat::kText;
   bool missingOnly = false;
+  bool orphans = false;
 };
 
 // Thrown for anything that keeps the check from running; its text follows
@@ -133,6 +153,9 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
     } else if (argument == "--missing-only") {
       noValue();
       options.missingOnly = true;
+    } else if (argument == "--orphans") {
+      noValue();
+      options.orphans = true;
     } else if (argument == "--help" || argument == "-h") {
       noValue();
       std::fputs(kUsage, stdout);
@@ -270,8 +293,11 @@ int Check(const Options& options) {
   }
   const SpriteSearch search = RunSearch(plan, {}, paths.codePage);
 
+  const Findings findings = Findings::Of(search, plan.itemsFolder, options.orphans);
+
   OutputBuffer out(STDOUT_FILENO);
-  WriteReport(search, options.format, options.missingOnly, out);
+  const ReportInput input{search, findings, paths.table, paths.items, options.missingOnly};
+  WriteReport(input, options.format, out);
   if (!out.Flush()) {
     throw CannotRun{std::string("cannot write the report: ") + std::strerror(out.Error())};
   }

@@ -68,12 +68,106 @@ void AppendCsvField(OutputBuffer& out, Pieces pieces, bool quote) {
   out.Append('"');
 }
 
-void WriteCsv(const SpriteSearch& search, bool missingOnly, OutputBuffer& out) {
-  out.Append("number,id,sprite,status,path\n");
+std::string_view StatusWord(SpriteStatus status) {
+  switch (status) {
+    case SpriteStatus::kFound: return "found";
+    case SpriteStatus::kCaseMismatch: return "case-mismatch";
+    case SpriteStatus::kMissing: return "missing";
+  }
+  return "missing";
+}
+
+// The notes of a report's rows, walked once in entry order.
+class NoteWalk {
+ public:
+  explicit NoteWalk(const Findings& findings) : findings_(findings) {}
+  // The note of entry i; entries are asked for in ascending order.
+  std::string_view At(size_t i) {
+    while (next_ < findings_.NoteCount() && findings_.NoteEntry(next_) < i) ++next_;
+    if (next_ < findings_.NoteCount() && findings_.NoteEntry(next_) == i) {
+      return findings_.NoteText(next_);
+    }
+    return {};
+  }
+
+ private:
+  const Findings& findings_;
+  size_t next_ = 0;
+};
+
+// Texts of the file system (a found file, an orphan) as a report shows
+// them: read in a code page, a name that is not UTF-8 holds the code
+// page's bytes and is shown decoded, each component of a path on its own;
+// else as they are. A shown text lasts until the next one is asked for.
+class DiskText {
+ public:
+  explicit DiskText(const SpriteSearch& search) {
+    if (const DecodedTexts* decoded = search.Decoded()) decoder_.emplace(decoded->codePage);
+  }
+  std::string_view Shown(std::string_view raw) {
+    if (!decoder_ || zelbrin::IsValidUtf8(raw)) return raw;
+    shown_.clear();
+    for (size_t at = 0; at <= raw.size();) {
+      const size_t end = std::min(raw.find('/', at), raw.size());
+      const std::string_view component = raw.substr(at, end - at);
+      if (zelbrin::IsValidUtf8(component)) {
+        shown_.append(component);
+      } else {
+        decoder_->Decode(component, shown_);
+      }
+      if (end < raw.size()) shown_.push_back('/');
+      at = end + 1;
+    }
+    return shown_;
+  }
+  // Whether `raw` is valid neither as UTF-8 nor in the code page.
+  bool Bad(std::string_view raw) {
+    return !zelbrin::IsValidUtf8(raw) && (!decoder_ || !decoder_->IsValid(raw));
+  }
+  // Whether texts are shown decoded: read in a code page.
+  bool Decodes() const { return decoder_.has_value(); }
+
+ private:
+  std::optional<TextDecoder> decoder_;
+  std::string shown_;
+};
+
+// One CSV field of a file below the items folder, given as pieces in
+// which '\\' stands for '/'.
+void AppendCsvFile(OutputBuffer& out, std::array<std::string_view, 2> pieces) {
+  const bool quote = NeedsCsvQuotes(pieces[0]) || NeedsCsvQuotes(pieces[1]);
+  if (quote) out.Append('"');
+  for (const std::string_view piece : pieces) {
+    size_t from = 0;
+    for (size_t at = piece.find_first_of("\\\""); at != std::string_view::npos;
+         at = piece.find_first_of("\\\"", from)) {
+      out.Append(piece.substr(from, at - from));
+      if (piece[at] == '"') {
+        out.Append(quote ? "\"\"" : "\"");
+      } else {
+        out.Append('/');
+      }
+      from = at + 1;
+    }
+    out.Append(piece.substr(from));
+  }
+  if (quote) out.Append('"');
+}
+
+void AppendCsvText(OutputBuffer& out, std::string_view text) {
+  AppendCsvField(out, {&text, 1}, NeedsCsvQuotes(text));
+}
+
+void WriteCsv(const ReportInput& input, OutputBuffer& out) {
+  const SpriteSearch& search = input.search;
+  const ItemTable& table = search.Table();
+  out.Append("number,id,sprite,status,path,line,file,note\n");
   const bool quoteFolder = NeedsCsvQuotes(search.ItemsFolderText());
+  NoteWalk notes(input.findings);
+  DiskText disk(search);
   for (size_t i = 0; i < search.size(); ++i) {
-    bool found = search.Found(i);
-    if (missingOnly && found) continue;
+    const SpriteStatus status = search.Status(i);
+    if (input.missingOnly && status != SpriteStatus::kMissing) continue;
     std::string_view id = search.IdText(i);
     std::string_view name = search.SpriteNameText(i);
     bool quoteName = NeedsCsvQuotes(name);
@@ -82,33 +176,98 @@ void WriteCsv(const SpriteSearch& search, bool missingOnly, OutputBuffer& out) {
     AppendCsvField(out, {&id, 1}, NeedsCsvQuotes(id));
     out.Append(',');
     AppendCsvField(out, SpriteFilePieces(name), quoteName);
-    if (found) {
-      out.Append(",found,");
+    out.Append(',');
+    out.Append(StatusWord(status));
+    out.Append(',');
+    if (status != SpriteStatus::kMissing) {
       AppendCsvField(out, SpritePathPieces(search.ItemsFolderText(), name),
                      quoteFolder || quoteName);
-      out.Append('\n');
-    } else {
-      out.Append(",missing,\n");
     }
+    out.Append(',');
+    out.AppendNumber(table.LineList[i]);
+    out.Append(',');
+    if (status != SpriteStatus::kMissing) {
+      // A name decoded for showing is spelt whole; else its pieces serve.
+      if (disk.Decodes()) {
+        AppendCsvText(out, disk.Shown(search.File(i)));
+      } else {
+        AppendCsvFile(out, search.FilePieces(i));
+      }
+    }
+    out.Append(',');
+    AppendCsvText(out, notes.At(i));
+    out.Append('\n');
+  }
+  if (input.missingOnly) return;
+  for (const std::string& orphan : input.findings.Orphans()) {
+    const std::string_view file = disk.Shown(orphan);
+    out.Append(",,,orphan,");
+    AppendCsvText(out, RelativeFilePathText(search.ItemsFolderText(), file));
+    out.Append(",,");
+    AppendCsvText(out, file);
+    out.Append(",\n");
   }
 }
 
-void WriteText(const SpriteSearch& search, OutputBuffer& out) {
-  for (size_t i = 0; i < search.size(); ++i) {
-    if (search.Found(i)) continue;
-    out.AppendNumber(i);
-    out.Append('\t');
-    out.Append(search.IdText(i));
-    out.Append('\t');
-    AppendPieces(out, SpriteFilePieces(search.SpriteNameText(i)));
+// The counts that the text summary adds when they are not zero.
+void AppendCount(OutputBuffer& out, size_t count, std::string_view what) {
+  if (count == 0) return;
+  out.Append(", ");
+  out.AppendNumber(count);
+  out.Append(' ');
+  out.Append(what);
+}
+
+void WriteText(const ReportInput& input, OutputBuffer& out) {
+  const SpriteSearch& search = input.search;
+  const ItemTable& table = search.Table();
+  NoteWalk notes(input.findings);
+  DiskText disk(search);
+  const auto endLine = [&out](std::string_view note) {
+    if (!note.empty()) {
+      out.Append("; ");
+      out.Append(note);
+    }
     out.Append('\n');
+  };
+  for (size_t i = 0; i < search.size(); ++i) {
+    const SpriteStatus status = search.Status(i);
+    if (status == SpriteStatus::kFound) continue;
+    if (input.missingOnly && status != SpriteStatus::kMissing) continue;
+    out.Append(input.tableText);
+    out.Append(':');
+    out.AppendNumber(table.LineList[i]);
+    out.Append(status == SpriteStatus::kMissing ? ": missing: " : ": case-mismatch: ");
+    AppendPieces(out, SpriteFilePieces(search.SpriteNameText(i)));
+    if (status == SpriteStatus::kCaseMismatch) {
+      out.Append(" is ");
+      out.Append(disk.Shown(search.File(i)));
+      out.Append(" on disk");
+    }
+    out.Append(" (id ");
+    out.Append(search.IdText(i));
+    out.Append(')');
+    endLine(notes.At(i));
   }
+  if (!input.missingOnly) {
+    const bool separated = input.itemsText.ends_with('/') || input.itemsText.ends_with('\\');
+    for (const std::string& orphan : input.findings.Orphans()) {
+      out.Append(input.itemsText);
+      if (!separated) out.Append('/');
+      out.Append(disk.Shown(orphan));
+      out.Append(": orphan: no entry uses it\n");
+    }
+  }
+  const size_t caseMismatches = search.CaseMismatchCount();
   out.AppendNumber(search.size());
   out.Append(" entries, ");
-  out.AppendNumber(search.FoundCount());
+  out.AppendNumber(search.FoundCount() - caseMismatches);
   out.Append(" found, ");
   out.AppendNumber(search.MissingCount());
   out.Append(" missing");
+  AppendCount(out, caseMismatches, "case-mismatch");
+  AppendCount(out, input.findings.Orphans().size(), "orphans");
+  AppendCount(out, search.Duplicates().size(), "duplicate ids");
   if (const DecodedTexts* decoded = search.Decoded()) {
     const std::string_view codePage = CodePageName(decoded->codePage);
     if (decoded->badEntries > 0) {
@@ -193,15 +352,34 @@ void AppendJsonText(OutputBuffer& out, std::string_view name, Pieces pieces) {
   AppendJsonText(out, name, pieces, pieces, !IsValidUtf8(pieces));
 }
 
-void WriteJson(const SpriteSearch& search, bool missingOnly, OutputBuffer& out) {
+// "name":"text" for a text of the file system, shown as DiskText shows it,
+// with its bytes in "name_hex" when they are valid neither as UTF-8 nor in
+// the code page.
+void AppendJsonDiskText(OutputBuffer& out, std::string_view name, std::string_view raw,
+                        DiskText& disk) {
+  const std::string_view shown = disk.Shown(raw);
+  AppendJsonText(out, name, {&shown, 1}, {&raw, 1}, disk.Bad(raw));
+}
+
+void WriteJson(const ReportInput& input, OutputBuffer& out) {
+  const SpriteSearch& search = input.search;
+  const Findings& findings = input.findings;
   const ItemTable& table = search.Table();
   const DecodedTexts* decoded = search.Decoded();
   out.Append("{\"entries\":");
   out.AppendNumber(search.size());
   out.Append(",\"found\":");
-  out.AppendNumber(search.FoundCount());
+  out.AppendNumber(search.FoundCount() - search.CaseMismatchCount());
   out.Append(",\"missing\":");
   out.AppendNumber(search.MissingCount());
+  out.Append(",\"case_mismatch\":");
+  out.AppendNumber(search.CaseMismatchCount());
+  out.Append(",\"duplicate_ids\":");
+  out.AppendNumber(search.Duplicates().size());
+  if (findings.OrphansListed()) {
+    out.Append(",\"orphans\":");
+    out.AppendNumber(findings.Orphans().size());
+  }
   if (decoded != nullptr) {
     out.Append(",\"invalid_entries\":");
     out.AppendNumber(decoded->badEntries);
@@ -211,10 +389,13 @@ void WriteJson(const SpriteSearch& search, bool missingOnly, OutputBuffer& out) 
                                  : R"(","code_page_detected":false)");
   }
   out.Append(",\"rows\":[");
+  NoteWalk notes(findings);
+  DiskText disk(search);
   bool first = true;
   for (size_t i = 0; i < search.size(); ++i) {
-    bool found = search.Found(i);
-    if (missingOnly && found) continue;
+    const SpriteStatus status = search.Status(i);
+    if (input.missingOnly && status != SpriteStatus::kMissing) continue;
+    const bool found = status != SpriteStatus::kMissing;
     const std::string_view rawName = table.SpriteNameList[i];
     const std::string_view rawId = table.IdList[i];
     out.Append(first ? "\n{\"number\":" : ",\n{\"number\":");
@@ -229,7 +410,9 @@ void WriteJson(const SpriteSearch& search, bool missingOnly, OutputBuffer& out) 
       AppendJsonText(out, "sprite", SpriteFilePieces(decoded->SpriteName(i)),
                      SpriteFilePieces(rawName), decoded->badName[i]);
     }
-    out.Append(found ? R"(,"status":"found")" : R"(,"status":"missing")");
+    out.Append(R"(,"status":")");
+    out.Append(StatusWord(status));
+    out.Append('"');
     if (found && decoded == nullptr) {
       AppendJsonText(out, "path", SpritePathPieces(search.ItemsFolder(), rawName));
     } else if (found) {
@@ -239,19 +422,41 @@ void WriteJson(const SpriteSearch& search, bool missingOnly, OutputBuffer& out) 
     } else {
       out.Append(R"(,"path":"")");
     }
+    out.Append(",\"line\":");
+    out.AppendNumber(table.LineList[i]);
+    AppendJsonDiskText(out, "file", search.File(i), disk);
+    const std::string_view note = notes.At(i);
+    AppendJsonText(out, "note", {&note, 1});
     out.Append('}');
+  }
+  if (!input.missingOnly) {
+    for (const std::string& orphan : findings.Orphans()) {
+      out.Append(first ? "\n" : ",\n");
+      first = false;
+      out.Append(R"({"number":"","id":"","sprite":"","status":"orphan")");
+      const std::string shownPath =
+          RelativeFilePathText(search.ItemsFolderText(), disk.Shown(orphan));
+      const std::string rawPath = RelativeFilePathText(search.ItemsFolder(), orphan);
+      const bool badFolder =
+          decoded != nullptr ? decoded->badFolder : !zelbrin::IsValidUtf8(search.ItemsFolder());
+      const std::string_view shown = shownPath;
+      const std::string_view raw = rawPath;
+      AppendJsonText(out, "path", {&shown, 1}, {&raw, 1}, badFolder || disk.Bad(orphan));
+      out.Append(R"(,"line":"")");
+      AppendJsonDiskText(out, "file", orphan, disk);
+      out.Append(R"(,"note":""})");
+    }
   }
   out.Append("\n]}\n");
 }
 
 }  // namespace
 
-void WriteReport(const SpriteSearch& search, ReportFormat format, bool missingOnly,
-                 OutputBuffer& out) {
+void WriteReport(const ReportInput& input, ReportFormat format, OutputBuffer& out) {
   switch (format) {
-    case ReportFormat::kCsv: WriteCsv(search, missingOnly, out); break;
-    case ReportFormat::kText: WriteText(search, out); break;
-    case ReportFormat::kJson: WriteJson(search, missingOnly, out); break;
+    case ReportFormat::kCsv: WriteCsv(input, out); break;
+    case ReportFormat::kText: WriteText(input, out); break;
+    case ReportFormat::kJson: WriteJson(input, out); break;
   }
 }
 

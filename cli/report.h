@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/findings.h"
 #include "core/sprite_lookup.h"
 
 namespace zelbrin {
@@ -52,16 +53,28 @@ class OutputBuffer {
   size_t used_ = 0;
 };
 
-/// Writes `search` to `out` in `format`; with `missingOnly`, only the rows of
-/// entries whose bitmap is missing.
-///  - Csv: header "number,id,sprite,status,path", one row per entry, LF line
+/// What a report is made of: the search, its findings, and the two paths
+/// as the user gave them, which the text format starts its lines with.
+struct ReportInput {
+  const SpriteSearch& search;
+  const Findings& findings;
+  std::string_view tableText;
+  std::string_view itemsText;
+  bool missingOnly = false;  ///< only the rows of entries whose bitmap is missing
+};
+
+/// Writes a report to `out` in `format`. Rows are the entries in table
+/// order, then the orphan bitmaps when they were listed.
+///  - Csv: header "number,id,sprite,status,path,line,file,note", LF line
 ///    ends, RFC 4180 quoting, every other byte raw.
-///  - Text: one line "number<TAB>id<TAB>sprite file" per missing entry, then
-///    "N entries, F found, M missing".
+///  - Text: a line per finding, "TABLE:LINE: missing: SPRITE (id ID)",
+///    "TABLE:LINE: case-mismatch: SPRITE is FILE on disk (id ID)" and
+///    "ITEMS/FILE: orphan: no entry uses it", each with "; NOTE" when it has
+///    one; then "N entries, F found, M missing" and the counts that are not
+///    zero.
 ///  - Json: an object with the counts and the rows; text that is not valid
 ///    UTF-8 is written with U+FFFD in place of each bad byte, and the exact
 ///    bytes go in a sibling field "<name>_hex".
-void WriteReport(const SpriteSearch& search, ReportFormat format, bool missingOnly,
-                 OutputBuffer& out);
+void WriteReport(const ReportInput& input, ReportFormat format, OutputBuffer& out);
 
 }  // namespace zelbrin

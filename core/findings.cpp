@@ -334,3 +334,72 @@ std::string MissingHints::For(std::string_view lookedUp) const {
 }
 
 }  // namespace zelbrin
+
+namespace zelbrin {
+
+Findings::Findings(const SpriteSearch& search) {
+  for (size_t i = 0; i < search.size(); ++i) AddNote(i, {}, search);
+}
+
+Findings::Findings(const SpriteSearch& search, const FolderTree& tree, bool orphans) {
+  std::optional<MissingHints> hints;
+  if (search.MissingCount() > 0) hints.emplace(tree, search);
+  const DecodedTexts* decoded = search.Decoded();
+  std::string lookedUp;
+  for (size_t i = 0; i < search.size(); ++i) {
+    std::string note;
+    switch (search.Status(i)) {
+      case SpriteStatus::kFound: break;
+      case SpriteStatus::kCaseMismatch: note = CaseVariantNote(search, tree, i); break;
+      case SpriteStatus::kMissing:
+        // A name that was not valid in the code page was looked up by its
+        // bytes, and so is its hint.
+        AssignSpriteFileName(lookedUp, decoded != nullptr && decoded->badName[i]
+                                           ? search.Table().SpriteNameList[i]
+                                           : search.SpriteNameText(i));
+        note = hints->For(lookedUp);
+        break;
+    }
+    AddNote(i, std::move(note), search);
+  }
+  if (orphans) {
+    orphansListed_ = true;
+    orphans_ = FindOrphanBitmaps(search, tree);
+  }
+}
+
+Findings Findings::Of(const SpriteSearch& search, const std::optional<NativePath>& folder,
+                      bool orphans) {
+  const bool needsTree = search.MissingCount() > 0 || search.CaseMismatchCount() > 0 || orphans;
+  if (!folder || !needsTree) {
+    Findings findings(search);
+    findings.orphansListed_ = orphans;
+    return findings;
+  }
+  return Findings(search, FolderTree(*folder), orphans);
+}
+
+void Findings::AddNote(size_t i, std::string note, const SpriteSearch& search) {
+  if (const uint32_t line = search.Duplicates().FirstLineOf(i); line != 0) {
+    if (!note.empty()) note += "; ";
+    note += "id also on line " + std::to_string(line);
+  }
+  if (note.empty()) return;
+  // A hint names a file as the folders spell it; read in a code page, a
+  // name that is not UTF-8 holds the code page's bytes, shown decoded.
+  if (const DecodedTexts* decoded = search.Decoded(); decoded != nullptr && !IsValidUtf8(note)) {
+    std::string shown;
+    TextDecoder(decoded->codePage).Decode(note, shown);
+    note = std::move(shown);
+  }
+  noteEntries_.push_back(static_cast<uint32_t>(i));
+  notes_.push_back(note);
+}
+
+std::string_view Findings::Note(size_t i) const {
+  const auto at = std::lower_bound(noteEntries_.begin(), noteEntries_.end(), i);
+  if (at == noteEntries_.end() || *at != i) return {};
+  return notes_[static_cast<size_t>(at - noteEntries_.begin())];
+}
+
+}  // namespace zelbrin

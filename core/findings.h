@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/folder_tree.h"
 #include "core/sprite_lookup.h"
+#include "core/text_list.h"
 #include "platform/large_allocator.h"
 #include "platform/native_path.h"
 
@@ -92,5 +96,48 @@ class MissingHints {
 /// POTION.bmp, potion.bmp", the names in byte order; else the empty text.
 /// Case is folded as the search folded it (ASCII, or Unicode in a code page).
 std::string CaseVariantNote(const SpriteSearch& search, const FolderTree& tree, size_t i);
+
+/// The note of each entry of a search and, when asked for, the bitmaps that
+/// no entry uses: what a maintainer acts on beyond each entry's status.
+/// Notes are kept only for the entries that have one.
+class Findings {
+ public:
+  Findings() = default;
+  /// Notes for `search` from `tree`, its items folder walked once: a
+  /// missing entry's hint (MissingHints), a case mismatch's variants
+  /// (CaseVariantNote), and "id also on line N" for a repeated Id, after
+  /// the other note with "; " between. With `orphans`, also the orphan
+  /// bitmaps (FindOrphanBitmaps).
+  Findings(const SpriteSearch& search, const FolderTree& tree, bool orphans);
+
+  /// Walks the items folder `folder` only when something needs it: a
+  /// missing entry, a case mismatch, or `orphans`. With no folder, every
+  /// entry is missing, and only repeated Ids get a note.
+  static Findings Of(const SpriteSearch& search, const std::optional<NativePath>& folder,
+                     bool orphans);
+
+  /// The note of entry i, or the empty text.
+  std::string_view Note(size_t i) const;
+  /// How many entries have a note, and the k-th of them in entry order:
+  /// its entry and its note, for walking every note once.
+  size_t NoteCount() const { return noteEntries_.size(); }
+  size_t NoteEntry(size_t k) const { return noteEntries_[k]; }
+  std::string_view NoteText(size_t k) const { return notes_[k]; }
+
+  /// Whether orphans were asked for, and the orphan bitmaps: their paths
+  /// below the items folder, '/' between components, in byte order.
+  bool OrphansListed() const { return orphansListed_; }
+  const std::vector<std::string>& Orphans() const { return orphans_; }
+
+ private:
+  // Notes of the entries that have none from the items folder: repeated Ids.
+  explicit Findings(const SpriteSearch& search);
+  void AddNote(size_t i, std::string note, const SpriteSearch& search);
+
+  std::vector<uint32_t> noteEntries_;  // ascending
+  TextList notes_;
+  bool orphansListed_ = false;
+  std::vector<std::string> orphans_;
+};
 
 }  // namespace zelbrin

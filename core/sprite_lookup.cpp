@@ -51,11 +51,11 @@ SpriteSearch::SpriteSearch(ItemTable table, std::string itemsFolder, std::vector
       found_(std::move(found)),
       foundCount_(static_cast<size_t>(std::count(found_.begin(), found_.end(), true))),
       ignoringCase_(std::move(foundIgnoringCase)),
-      spelt_(std::move(spelt)),
       ignoringCaseCount_(static_cast<size_t>(std::count(ignoringCase_.begin(), ignoringCase_.end(),
                                                         true))),
-      decoded_(std::move(decoded)),
-      duplicates_(std::move(duplicates)) {
+      spelt_(std::move(spelt)),
+      duplicates_(std::move(duplicates)),
+      decoded_(std::move(decoded)) {
   ignoringCase_.resize(found_.size(), false);
 }
 

@@ -1,5 +1,7 @@
 #include "core/sprite_path.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <span>
 
 namespace zelbrin {
@@ -23,6 +25,13 @@ std::string SpriteFileName(std::string_view spriteName) {
 std::string JoinSpritePath(std::string_view itemsFolder, std::string_view spriteFile) {
   const std::array<std::string_view, 3> pieces = {itemsFolder, kSpritePathSeparator, spriteFile};
   return Concatenate(pieces);
+}
+
+std::string RelativeFilePathText(std::string_view itemsFolder, std::string_view relativePath) {
+  std::string text = JoinSpritePath(itemsFolder, relativePath);
+  std::replace(text.begin() + static_cast<std::ptrdiff_t>(itemsFolder.size()), text.end(), '/',
+               '\\');
+  return text;
 }
 
 std::string SpritePathText(std::string_view itemsFolder, std::string_view spriteName) {

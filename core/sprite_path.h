@@ -36,6 +36,11 @@ std::string SpriteFileName(std::string_view spriteName);
 /// The full path text of a sprite file: the folder text, '\', and the file.
 std::string JoinSpritePath(std::string_view itemsFolder, std::string_view spriteFile);
 
+/// The path text of a file below the items folder named by its relative
+/// path (components joined by '/'): the folder text, '\' and the path with
+/// '\' between its components.
+std::string RelativeFilePathText(std::string_view itemsFolder, std::string_view relativePath);
+
 /// The full path text of the sprite named `spriteName` in `itemsFolder`.
 std::string SpritePathText(std::string_view itemsFolder, std::string_view spriteName);
 

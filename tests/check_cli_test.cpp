@@ -59,49 +59,55 @@ TEST_F(CheckCli, CsvListsEveryEntryWithQuoting) {
   ProcessResult result = Check({"--items", items_, "--table", table, "--format", "csv"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, "");
+  const std::string found = ",found," + items_;
   EXPECT_EQ(result.out,
-            "number,id,sprite,status,path\n"
-            "0,100,alpha.bmp,found," +
+            "number,id,sprite,status,path,line,file,note\n"
+            "0,100,alpha.bmp" +
+                found +
+                "\\alpha.bmp,2,alpha.bmp,\n"
+                "1,101,beta.bmp,case-mismatch," +
                 items_ +
-                "\\alpha.bmp\n"
-                "1,101,beta.bmp,found," +
-                items_ +
-                "\\beta.bmp\n"
-                "2,102,none.bmp,missing,\n"
-                "3,\"1,3\",sub\\gamma.bmp,found," +
-                items_ +
-                "\\sub\\gamma.bmp\n"
+                "\\beta.bmp,3,Beta.bmp,\n"
+                "2,102,none.bmp,missing,,4,,\n"
+                "3,\"1,3\",sub\\gamma.bmp" +
+                found +
+                "\\sub\\gamma.bmp,5,sub/gamma.bmp,\n"
                 "4,104,\"a,b.bmp\",found,\"" +
                 items_ +
-                "\\a,b.bmp\"\n"
+                "\\a,b.bmp\",6,\"a,b.bmp\",\n"
                 "5,105,\"say \"\"hi\"\".bmp\",found,\"" +
                 items_ +
-                "\\say \"\"hi\"\".bmp\"\n"
-                "6,106,\xff\xfe.bmp,missing,\n");
+                "\\say \"\"hi\"\".bmp\",7,\"say \"\"hi\"\".bmp\",\n"
+                "6,106,\xff\xfe.bmp,missing,,8,,\n");
 
   result = Check({"--items", items_, "--table", table, "--format=csv", "--missing-only"});
   EXPECT_EQ(result.out,
-            "number,id,sprite,status,path\n"
-            "2,102,none.bmp,missing,\n"
-            "6,106,\xff\xfe.bmp,missing,\n");
+            "number,id,sprite,status,path,line,file,note\n"
+            "2,102,none.bmp,missing,,4,,\n"
+            "6,106,\xff\xfe.bmp,missing,,8,,\n");
 }
 
 TEST_F(CheckCli, TextAndJsonReports) {
-  std::string table = Table("100#alpha#\n101#gone#\n102#\xc0x#\n");
+  std::string table = Table("100#alpha#\n101#gone#\n102#\xc0x#\n100#BETA#\n");
   ProcessResult text = Check({"--items", items_, "--table", table});
   EXPECT_EQ(text.exitCode, 1);
-  EXPECT_EQ(text.out, "1\t101\tgone.bmp\n2\t102\t\xc0x.bmp\n3 entries, 1 found, 2 missing\n");
+  EXPECT_EQ(text.out, table + ":2: missing: gone.bmp (id 101)\n" + table +
+                          ":3: missing: \xc0x.bmp (id 102)\n" + table +
+                          ":4: case-mismatch: BETA.bmp is Beta.bmp on disk (id 100); id also on "
+                          "line 1\n"
+                          "4 entries, 1 found, 2 missing, 1 case-mismatch, 1 duplicate ids\n");
 
   ProcessResult json =
       Check({"--items", items_, "--table", table, "--format", "json", "--missing-only"});
   EXPECT_EQ(json.exitCode, 1);
   EXPECT_EQ(json.out,
-            "{\"entries\":3,\"found\":1,\"missing\":2,\"rows\":[\n"
+            "{\"entries\":4,\"found\":1,\"missing\":2,\"case_mismatch\":1,\"duplicate_ids\":1,"
+            "\"rows\":[\n"
             "{\"number\":1,\"id\":\"101\",\"sprite\":\"gone.bmp\",\"status\":\"missing\",\"path\":"
-            "\"\"},\n"
+            "\"\",\"line\":2,\"file\":\"\",\"note\":\"\"},\n"
             "{\"number\":2,\"id\":\"102\",\"sprite\":\"\xEF\xBF\xBDx.bmp\",\"sprite_hex\":"
             "\"c0782e626d70\","
-            "\"status\":\"missing\",\"path\":\"\"}\n"
+            "\"status\":\"missing\",\"path\":\"\",\"line\":3,\"file\":\"\",\"note\":\"\"}\n"
             "]}\n");
 }
 
@@ -109,7 +115,8 @@ TEST_F(CheckCli, NothingMissingExitsZero) {
   std::string table = Table("1#alpha#\n2#ALPHA\n");
   ProcessResult result = Check({"--table", table, "--items", items_});
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, "2 entries, 2 found, 0 missing\n");
+  EXPECT_EQ(result.out, table + ":2: case-mismatch: ALPHA.bmp is alpha.bmp on disk (id 2)\n" +
+                            "2 entries, 1 found, 0 missing, 1 case-mismatch\n");
 }
 
 TEST_F(CheckCli, CannotRunExitsTwoWithOneLine) {
@@ -174,8 +181,8 @@ TEST_F(CheckCli, PathsComeFromTheSettingsFileBesideTheBinary) {
              "ItemsDirectory=" + items_ + "\r\nTableDirectory=" + table + "\r\n");
   ProcessResult result = RunProcess(binary, {"--format", "csv"});
   EXPECT_EQ(result.exitCode, 1) << result.err;
-  EXPECT_EQ(result.out, "number,id,sprite,status,path\n0,1,alpha.bmp,found," + items_ +
-                            "\\alpha.bmp\n1,2,gone.bmp,missing,\n");
+  EXPECT_EQ(result.out, "number,id,sprite,status,path,line,file,note\n0,1,alpha.bmp,found," +
+                            items_ + "\\alpha.bmp,1,alpha.bmp,\n1,2,gone.bmp,missing,,2,,\n");
 
   // A path from the settings file that leads nowhere names the settings file.
   dir_.Write("bin/Settings.cfg",
@@ -207,8 +214,8 @@ TEST_F(CheckCli, SettingsBesideABinaryInAFolderWhoseNameHoldsABackslash) {
 
   result = RunProcess(binary, {"--format", "csv"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.out,
-            "number,id,sprite,status,path\n0,1,alpha.bmp,found," + items_ + "\\alpha.bmp\n");
+  EXPECT_EQ(result.out, "number,id,sprite,status,path,line,file,note\n0,1,alpha.bmp,found," +
+                            items_ + "\\alpha.bmp,1,alpha.bmp,\n");
 
   // Messages name the settings file as the system spells it.
   dir_.Write("a\\b/Settings.cfg", "ItemsDirectory=" + items_ + "\r\n");

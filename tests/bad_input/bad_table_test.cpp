@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kHugeLineBytes = 100 << 20;
-const std::string kCsvHeader = "number,id,sprite,status,path\n";
+const std::string kCsvHeader = "number,id,sprite,status,path,line,file,note\n";
 
 // What ReadItemTable made of the file: its entries as "Id#SpriteName", one a
 // line, or what broke one of the reader's promises.
@@ -84,13 +84,13 @@ const BadTable kBadTables[] = {
      Rights::kRestricted, "throws: cannot open {path}: Permission denied", 2, "",
      "zelbrin-check: cannot open {path}: Permission denied\n"},
     {"OneLineOf100MBWithoutLineEnd", WriteHugeLine, Rights::kOwn, "7#" + kFirst4094 + "\n", 1,
-     kCsvHeader + "0,7," + kFirst4094 + ".bmp,missing,\n", ""},
+     kCsvHeader + "0,7," + kFirst4094 + ".bmp,missing,,1,,\n", ""},
     {"BackslashesAndNonUtf8BytesInPath",
      [](const TempDir& dir) {
        dir.Write("d\xff\xfe/t\xe9.txt", "1#a#\n");
        return dir.path().string() + "\\d\xff\xfe\\T\xe9.TXT";
      },
-     Rights::kOwn, "1#a\n", 1, kCsvHeader + "0,1,a.bmp,missing,\n", ""},
+     Rights::kOwn, "1#a\n", 1, kCsvHeader + "0,1,a.bmp,missing,,1,,\n", ""},
     {"BackslashInANameOnDisk",  // the path text's '\' separates: no such file
      [](const TempDir& dir) {
        dir.Write("a\\b.txt", "1#a#\n");

@@ -30,13 +30,17 @@ ProcessResult Check(std::vector<std::string> arguments) {
   return RunProcess(ZELBRIN_CHECK_EXE, arguments);
 }
 
-// The status column of a CSV report, one letter per row: f(ound) or m(issing).
+// The status column of a CSV report, one letter per row: f(ound), c(ase
+// mismatch) or m(issing).
 std::string Statuses(const std::string& csv) {
   std::istringstream lines(csv);
   std::string line, statuses;
   std::getline(lines, line);  // the header
   while (std::getline(lines, line)) {
-    statuses += line.find(",found,") != std::string::npos ? 'f' : 'm';
+    statuses += line.find(",found,") != std::string::npos ? 'f'
+                : line.find(",case-mismatch,") != std::string::npos
+                    ? 'c'
+                    : 'm';
   }
   return statuses;
 }
@@ -46,7 +50,7 @@ struct TableCase {
   std::string folder;    // below the fixtures
   std::string table;     // below `folder`
   std::string codePage;  // --code-page, or "" for none
-  std::string statuses;  // per entry, f or m
+  std::string statuses;  // per entry, f, c or m
 };
 
 class CodePageTable : public ::testing::TestWithParam<TableCase> {};
@@ -67,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, CodePageTable,
     ::testing::Values(
         // ASCII folding of raw double-byte text finds another character's file.
-        TableCase{"FalseMatchBytes932", "false_match/cp932", "table.cp932.txt", "", "f"},
+        TableCase{"FalseMatchBytes932", "false_match/cp932", "table.cp932.txt", "", "c"},
         TableCase{"FalseMatch932", "false_match/cp932", "table.cp932.txt", "cp932", "m"},
         TableCase{"FalseMatch936", "false_match/cp936", "table.cp936.txt", "gbk", "m"},
         TableCase{"FalseMatch949", "false_match/cp949", "table.cp949.txt", "cp949", "m"},
@@ -78,11 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{"TrailByte936", "trail_5c/cp936", "table.cp936.txt", "cp936", "ff"},
         TableCase{"TrailByte950", "trail_5c/cp950", "table.cp950.txt", "cp950", "ff"},
         // Case pairs, a raw cp1251 folder name, and no normalisation.
-        TableCase{"Latin", "case_pairs", "latin.cp1252.txt", "cp1252", "f"},
+        TableCase{"Latin", "case_pairs", "latin.cp1252.txt", "cp1252", "c"},
         TableCase{"LatinBytes", "case_pairs", "latin.cp1252.txt", "", "m"},
-        TableCase{"Cyrillic", "case_pairs", "cyrillic.cp1251.txt", "cp1251", "fff"},
-        TableCase{"GreekInCp932", "case_pairs", "greek.cp932.txt", "cp932", "f"},
-        TableCase{"GreekInUtf8", "case_pairs", "greek.utf-8.txt", "utf-8", "f"},
+        TableCase{"Cyrillic", "case_pairs", "cyrillic.cp1251.txt", "cp1251", "cfc"},
+        TableCase{"GreekInCp932", "case_pairs", "greek.cp932.txt", "cp932", "c"},
+        TableCase{"GreekInUtf8", "case_pairs", "greek.utf-8.txt", "utf-8", "c"},
         TableCase{"GreekInUtf8Bytes", "case_pairs", "greek.utf-8.txt", "", "m"},
         TableCase{"NfcIsNotNfd", "case_pairs", "nfc.utf-8.txt", "utf-8", "m"},
         // Bytes not valid in the code page are looked up by those bytes.
@@ -95,13 +99,14 @@ TEST(CodePageCli, InvalidBytesAreReplacedCountedAndKeptInHex) {
   const ProcessResult text = Check({"--items", items, "--table", table, "--code-page", "cp932"});
   EXPECT_EQ(text.exitCode, 1);
   EXPECT_EQ(text.out,
-            "1\t2\tgone\xEF\xBF\xBD\x7f.bmp\n"
-            "3 entries, 2 found, 1 missing, 2 entries with bytes not valid in cp932\n");
+            table + ":3: missing: gone\xEF\xBF\xBD\x7f.bmp (id 2)\n" +
+                "3 entries, 2 found, 1 missing, 2 entries with bytes not valid in cp932\n");
   const ProcessResult json =
       Check({"--items", items, "--table", table, "--code-page", "cp932", "--format", "json"});
   EXPECT_EQ(
       json.out,
-      "{\"entries\":3,\"found\":2,\"missing\":1,\"invalid_entries\":2,"
+      "{\"entries\":3,\"found\":2,\"missing\":1,\"case_mismatch\":0,\"duplicate_ids\":0,"
+      "\"invalid_entries\":2,"
       "\"code_page\":\"cp932\",\"code_page_detected\":false,\"rows\":[\n"
       "{\"number\":0,\"id\":\"1\",\"sprite\":\"bad\xEF\xBF\xBD\x7fname.bmp\","
       "\"sprite_hex\":\"626164817f6e616d652e626d70\",\"status\":\"found\",\"path\":\"" +
@@ -115,11 +120,13 @@ TEST(CodePageCli, InvalidBytesAreReplacedCountedAndKeptInHex) {
             }
             return hex;
           }() +
-          "626164817f6e616d652e626d70\"},\n"
+          "626164817f6e616d652e626d70\",\"line\":2,\"file\":\"bad\xEF\xBF\xBD\x7fname.bmp\","
+          "\"file_hex\":\"626164817f6e616d652e626d70\",\"note\":\"\"},\n"
           "{\"number\":1,\"id\":\"2\",\"sprite\":\"gone\xEF\xBF\xBD\x7f.bmp\","
-          "\"sprite_hex\":\"676f6e65817f2e626d70\",\"status\":\"missing\",\"path\":\"\"},\n"
+          "\"sprite_hex\":\"676f6e65817f2e626d70\",\"status\":\"missing\",\"path\":\"\",\"line\":3,"
+          "\"file\":\"\",\"note\":\"\"},\n"
           "{\"number\":2,\"id\":\"3\",\"sprite\":\"ok.bmp\",\"status\":\"found\",\"path\":\"" +
-          items + "\\\\ok.bmp\"}\n]}\n");
+          items + "\\\\ok.bmp\",\"line\":4,\"file\":\"ok.bmp\",\"note\":\"\"}\n]}\n");
 }
 
 TEST(CodePageCli, AutoChoosesTheCodePageUnderWhichTheFilesExist) {
@@ -130,7 +137,7 @@ TEST(CodePageCli, AutoChoosesTheCodePageUnderWhichTheFilesExist) {
       {"auto_1251_1252/latin", "cp1252", "2 entries, 2 found, 0 missing"},
       // Nothing exists: a tie, which the detector's guess for Russian breaks.
       {"auto_tie/items", "cp1251", "20 entries, 0 found, 20 missing"},
-      {"ascii_only/items", "utf-8", "2 entries, 1 found, 1 missing"},
+      {"ascii_only/items", "utf-8", "2 entries, 0 found, 1 missing, 1 case-mismatch"},
   };
   for (const auto& c : cases) {
     const std::string folder = c.items.substr(0, c.items.find('/'));
@@ -176,7 +183,12 @@ TEST(CodePageCli, TakesTheCodePageFromTheSettingsFile) {
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return RunProcess(ZELBRIN_CHECK_EXE, arguments);
   };
-  EXPECT_EQ(run({}).out, "3 entries, 3 found, 0 missing\n");
+  EXPECT_EQ(run({}).out,
+            table +
+                ":2: case-mismatch: дракон.bmp is ДРАКОН.bmp on disk (id 1); 2 files "
+                "differ only in case: ДРАКОН.bmp, Дракон.bmp\n" +
+                table + ":4: case-mismatch: оружие\\МЕЧ.bmp is Оружие/меч.bmp on disk (id 3)\n" +
+                "3 entries, 1 found, 0 missing, 2 case-mismatch\n");
   EXPECT_EQ(run({"--code-page", "bytes"}).exitCode, 1);
 
   EXPECT_EQ(run({"--save"}).exitCode, 0);
