@@ -133,23 +133,22 @@ class DiskText {
 };
 
 // One CSV field of a file below the items folder, given as pieces in
-// which '\\' stands for '/'.
-void AppendCsvFile(OutputBuffer& out, std::array<std::string_view, 2> pieces) {
-  const bool quote = NeedsCsvQuotes(pieces[0]) || NeedsCsvQuotes(pieces[1]);
+// which '\\' stands for '/'; `quote` says whether a piece needs quotes.
+void AppendCsvFile(OutputBuffer& out, std::array<std::string_view, 2> pieces, bool quote) {
   if (quote) out.Append('"');
   for (const std::string_view piece : pieces) {
-    size_t from = 0;
-    for (size_t at = piece.find_first_of("\\\""); at != std::string_view::npos;
-         at = piece.find_first_of("\\\"", from)) {
-      out.Append(piece.substr(from, at - from));
-      if (piece[at] == '"') {
-        out.Append(quote ? "\"\"" : "\"");
-      } else {
-        out.Append('/');
-      }
-      from = at + 1;
+    if (!byte_scan::HasAnyOf(piece, '\\', '"')) {
+      out.Append(piece);
+      continue;
     }
-    out.Append(piece.substr(from));
+    for (const char c : piece) {
+      if (c == '\\') {
+        out.Append('/');
+        continue;
+      }
+      if (c == '"') out.Append('"');  // a quote makes the field quoted
+      out.Append(c);
+    }
   }
   if (quote) out.Append('"');
 }
@@ -165,6 +164,7 @@ void WriteCsv(const ReportInput& input, OutputBuffer& out) {
   const bool quoteFolder = NeedsCsvQuotes(search.ItemsFolderText());
   NoteWalk notes(input.findings);
   DiskText disk(search);
+  size_t speltAt = 0;
   for (size_t i = 0; i < search.size(); ++i) {
     const SpriteStatus status = search.Status(i);
     if (input.missingOnly && status != SpriteStatus::kMissing) continue;
@@ -187,15 +187,18 @@ void WriteCsv(const ReportInput& input, OutputBuffer& out) {
     out.AppendNumber(table.LineList[i]);
     out.Append(',');
     if (status != SpriteStatus::kMissing) {
-      // A name decoded for showing is spelt whole; else its pieces serve.
+      // A name decoded for showing is spelt whole; else its pieces serve,
+      // which are most often those of the sprite file.
       if (disk.Decodes()) {
         AppendCsvText(out, disk.Shown(search.File(i)));
+      } else if (const std::optional<std::string_view> spelt = search.SpeltFile(i, speltAt)) {
+        AppendCsvFile(out, {*spelt, {}}, NeedsCsvQuotes(*spelt));
       } else {
-        AppendCsvFile(out, search.FilePieces(i));
+        AppendCsvFile(out, SpriteFilePieces(name), quoteName);
       }
     }
     out.Append(',');
-    AppendCsvText(out, notes.At(i));
+    if (const std::string_view note = notes.At(i); !note.empty()) AppendCsvText(out, note);
     out.Append('\n');
   }
   if (input.missingOnly) return;

@@ -22,6 +22,12 @@ class DuplicateIds {
   /// The line of the first entry with the Id of entry i, when an earlier
   /// entry has it; else 0.
   uint32_t FirstLineOf(size_t i) const;
+  /// The same for a walk of the entries in ascending order: `cursor`
+  /// starts at 0 and is kept from one call to the next.
+  uint32_t FirstLineOf(size_t i, size_t& cursor) const {
+    while (cursor < entries_.size() && entries_[cursor] < i) ++cursor;
+    return cursor < entries_.size() && entries_[cursor] == i ? firstLines_[cursor] : 0;
+  }
 
  private:
   std::vector<uint32_t> entries_;  // ascending

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <future>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -102,11 +104,9 @@ std::vector<std::string> FindOrphanBitmaps(const SpriteSearch& search, const Nat
   return FindOrphanBitmaps(search, FolderTree(folder));
 }
 
-std::string CaseVariantNote(const SpriteSearch& search, const FolderTree& tree, size_t i) {
+std::string CaseVariantNote(const SpriteSearch& search, const MissingHints& hints, size_t i) {
   if (search.Status(i) != SpriteStatus::kCaseMismatch) return {};
-  std::optional<CodePage> codePage;
-  if (const DecodedTexts* decoded = search.Decoded()) codePage = decoded->codePage;
-  const std::vector<std::string_view> variants = tree.CaseVariants(search.File(i), codePage);
+  const std::vector<std::string_view> variants = hints.CaseVariants(search.File(i));
   if (variants.size() < 2) return {};
   std::string note = std::to_string(variants.size()) + " files differ only in case: ";
   for (size_t k = 0; k < variants.size(); ++k) {
@@ -124,27 +124,24 @@ constexpr std::string_view kOtherExtensions[] = {".png", ".jpg", ".tga", ".gif",
 
 uint64_t TextHash(std::string_view text) { return std::hash<std::string_view>()(text); }
 
-uint32_t ShortHash(std::string_view text) {
-  const uint64_t hash = TextHash(text);
-  return static_cast<uint32_t>(hash ^ (hash >> 32));
-}
+uint32_t ShortHash(uint64_t hash) { return static_cast<uint32_t>(hash ^ (hash >> 32)); }
+
+// The seed of the keys of a folder, by its id.
+uint64_t FolderSeed(uint32_t folder) { return (uint64_t{folder} + 1) * 0x9E3779B97F4A7C15ULL; }
 
 // The key of a name in a folder, hashed without being built.
-uint32_t InFolder(std::string_view folder, std::string_view name) {
-  const uint64_t hash = (TextHash(folder) * 0x9E3779B97F4A7C15ULL) ^ TextHash(name);
-  return static_cast<uint32_t>(hash ^ (hash >> 32));
+uint32_t InFolder(uint32_t folder, std::string_view name) {
+  return ShortHash(FolderSeed(folder) ^ TextHash(name));
 }
 
-// Polynomial hashes of a folder and a name, so that the name with any one
-// byte dropped hashes without being built.
+// Polynomial hashes of a name, so that the name with any one byte dropped
+// hashes without being built.
 constexpr uint64_t kBase = 0x100000001b3ULL;
 
-uint64_t FolderSeed(std::string_view folder) { return TextHash(folder) * 0x9E3779B97F4A7C15ULL; }
-
-// Calls `visit` with the hash of `name` in `folder` and then with the
+// Calls `visit` with the 64-bit hash of `name` in `folder` and then with the
 // hash of each of its one-byte deletions.
 template <typename Visit>
-void NearHashes(std::string_view folder, std::string_view name, Visit visit) {
+void NearHashes(uint32_t folder, std::string_view name, Visit visit) {
   const size_t n = name.size();
   // Names are short: their sums fit the stack, and only a long one
   // takes the heap.
@@ -167,8 +164,9 @@ void NearHashes(std::string_view folder, std::string_view name, Visit visit) {
   }
   const uint64_t seed = FolderSeed(folder);
   auto finish = [seed](uint64_t hash, size_t length) {
-    const uint64_t mixed = (hash ^ seed ^ length) * 0xBF58476D1CE4E5B9ULL;
-    return static_cast<uint32_t>(mixed >> 32);
+    uint64_t mixed = (hash ^ seed ^ length) * 0xBF58476D1CE4E5B9ULL;
+    mixed ^= mixed >> 31;
+    return mixed * 0x94D049BB133111EBULL;
   };
   visit(finish(prefix[n], n));
   for (size_t i = 0; i < n; ++i) {
@@ -208,32 +206,119 @@ std::string Squeezed(std::string_view name) {
 // The name up to its last '.', or all of it.
 std::string_view StemOf(std::string_view name) { return name.substr(0, name.rfind('.')); }
 
+// Whether Squeezed(name) differs from `name`, found without building it.
+bool Squeezable(std::string_view name) {
+  const auto junk = [](std::string_view text) {
+    return !text.empty() && (text.back() == ' ' || text.back() == '.');
+  };
+  return junk(name) || (name.find('.') != std::string_view::npos && junk(StemOf(name)));
+}
+
+// Calls `visit` with each '/'-separated component of `path`.
+template <typename Visit>
+void ForEachComponent(std::string_view path, Visit visit) {
+  for (size_t at = 0; at <= path.size();) {
+    const size_t end = std::min(path.find('/', at), path.size());
+    visit(path.substr(at, end - at));
+    at = end + 1;
+  }
+}
+
 }  // namespace
+
+// A Bloom filter of 64-bit keys in blocks of one cache line, so that a
+// question reads one line: it says for certain which keys no file has, and
+// holds about two bytes a key where a table of the keys would hold eight.
+class MissingHints::NearFilter {
+ public:
+  explicit NearFilter(size_t keys) {
+    size_t blocks = 1;
+    while (blocks * kBlockBits < keys * 12) blocks *= 2;
+    words_.assign(blocks * kWords, 0);
+    blockMask_ = blocks - 1;
+  }
+  void Add(uint64_t key) {
+    uint64_t* block = Block(key);
+    const uint64_t bits = key * 0x9E3779B97F4A7C15ULL;
+    for (int k = 0; k < kBitsPerKey; ++k) {
+      const unsigned bit = (bits >> (k * 9)) & (kBlockBits - 1);
+      block[bit / 64] |= uint64_t{1} << (bit % 64);
+    }
+  }
+  bool MayHold(uint64_t key) const {
+    const uint64_t* block = Block(key);
+    const uint64_t bits = key * 0x9E3779B97F4A7C15ULL;
+    for (int k = 0; k < kBitsPerKey; ++k) {
+      const unsigned bit = (bits >> (k * 9)) & (kBlockBits - 1);
+      if ((block[bit / 64] & (uint64_t{1} << (bit % 64))) == 0) return false;
+    }
+    return true;
+  }
+  void Prefetch(uint64_t key) const { __builtin_prefetch(Block(key)); }
+
+ private:
+  static constexpr size_t kBlockBits = 512;
+  static constexpr size_t kWords = kBlockBits / 64;
+  static constexpr int kBitsPerKey = 4;
+  uint64_t* Block(uint64_t key) { return &words_[((key >> 40) & blockMask_) * kWords]; }
+  const uint64_t* Block(uint64_t key) const { return &words_[((key >> 40) & blockMask_) * kWords]; }
+  std::vector<uint64_t, LargeAllocator<uint64_t>> words_;
+  size_t blockMask_ = 0;
+};
 
 MissingHints::MissingHints(const FolderTree& tree, std::optional<CodePage> codePage)
     : tree_(tree), codePage_(codePage) {
   if (codePage_) decoder_.emplace(*codePage_);
-  byStem_.Reserve(tree.size());
-  byName_.Reserve(tree.size());
-  bySqueezed_.Reserve(tree.size());
-  byComposed_.Reserve(tree.size());
-  for (size_t k = 0; k < tree.size(); ++k) {
-    folders_.push_back(Fold(tree.FolderOf(k)));
-    names_.push_back(Fold(tree.NameOf(k)));
-    const auto file = static_cast<uint32_t>(k);
-    byStem_.Add(InFolder(folders_[k], StemOf(names_[k])), file);
-    byName_.Add(ShortHash(names_[k]), file);
-    bySqueezed_.Add(InFolder(folders_[k], Squeezed(names_[k])), file);
-    if (!IsAscii(names_[k])) {
-      byComposed_.Add(InFolder(folders_[k], ComposedForm(names_[k])), file);
-    }
-  }
+  const size_t files = tree.size();
+  folderOf_.reserve(files);
+  byExact_.Reserve(files);
+  byStem_.Reserve(files);
   size_t keys = 0;
-  for (const std::string& name : names_) keys += name.size() + 1;
-  near_.Reserve(keys);
-  for (size_t k = 0; k < names_.size(); ++k) {
-    NearHashes(folders_[k], names_[k],
-               [&](uint32_t hash) { near_.Add(hash, static_cast<uint32_t>(k)); });
+  std::string_view lastFolder;
+  uint32_t lastId = kNoFolder;
+  std::vector<uint32_t> squeezable, decomposed;
+  std::string folded;
+  for (size_t k = 0; k < files; ++k) {
+    // The walk gives the files of a folder together: each folder is folded once.
+    const std::string_view folder = tree.FolderOf(k);
+    if (lastId == kNoFolder || folder != lastFolder) {
+      folded.clear();
+      if (!folder.empty()) {
+        bool first = true;
+        ForEachComponent(folder, [&](std::string_view component) {
+          if (!first) folded.push_back('/');
+          first = false;
+          AppendFoldedName(component, decoder_ ? &*decoder_ : nullptr, folded);
+        });
+      }
+      lastId = folderIds_.emplace(folded, static_cast<uint32_t>(folderIds_.size())).first->second;
+      lastFolder = folder;
+    }
+    folderOf_.push_back(lastId);
+    folded.clear();
+    AppendFoldedName(tree.NameOf(k), decoder_ ? &*decoder_ : nullptr, folded);
+    names_.push_back(folded);
+    const std::string_view name = names_[k];
+    const auto file = static_cast<uint32_t>(k);
+    byExact_.Add(InFolder(lastId, name), file);
+    byStem_.Add(ShortHash(TextHash(StemOf(name))), file);
+    if (Squeezable(name)) squeezable.push_back(file);
+    if (!IsAscii(name) && ComposedForm(name) != name) decomposed.push_back(file);
+    keys += name.size() + 1;
+  }
+  bySqueezed_.Reserve(squeezable.size());
+  for (const uint32_t file : squeezable) {
+    bySqueezed_.Add(InFolder(folderOf_[file], Squeezed(NameOf(file))), file);
+  }
+  byComposed_.Reserve(decomposed.size());
+  for (const uint32_t file : decomposed) {
+    byComposed_.Add(InFolder(folderOf_[file], ComposedForm(NameOf(file))), file);
+  }
+  const auto top = folderIds_.find("");
+  topFolder_ = top == folderIds_.end() ? kNoFolder : top->second;
+  near_ = std::make_unique<NearFilter>(keys);
+  for (size_t k = 0; k < files; ++k) {
+    NearHashes(folderOf_[k], names_[k], [&](uint64_t key) { near_->Add(key); });
   }
 }
 
@@ -241,96 +326,273 @@ MissingHints::MissingHints(const FolderTree& tree, const SpriteSearch& search)
     : MissingHints(tree, search.Decoded() ? std::optional<CodePage>(search.Decoded()->codePage)
                                           : std::nullopt) {}
 
-std::string MissingHints::Fold(std::string_view text) const {
-  return FoldedName(text, decoder_ ? &*decoder_ : nullptr);
+MissingHints::~MissingHints() = default;
+
+std::string MissingHints::Fold(std::string_view name) const {
+  return FoldedName(name, decoder_ ? &*decoder_ : nullptr);
 }
 
-std::string MissingHints::For(std::string_view lookedUp) const {
+uint32_t MissingHints::FolderId(std::string_view folder) const {
+  std::string folded;
+  if (!folder.empty()) {
+    bool first = true;
+    ForEachComponent(folder, [&](std::string_view component) {
+      if (!first) folded.push_back('/');
+      first = false;
+      AppendFoldedName(component, decoder_ ? &*decoder_ : nullptr, folded);
+    });
+  }
+  const auto id = folderIds_.find(folded);
+  return id == folderIds_.end() ? kNoFolder : id->second;
+}
+
+void MissingHints::Ask(std::string_view lookedUp, Question& question, TextDecoder* decoder) const {
+  question.valid = false;
+  question.name.clear();
+  // Most names are a plain file name in the items folder itself.
+  bool plain = !lookedUp.empty() && lookedUp != "." && lookedUp != "..";
+  for (size_t at = 0; plain && at < lookedUp.size(); ++at) {
+    plain = lookedUp[at] != '\\' && lookedUp[at] != '/';
+  }
+  if (plain) {
+    question.folder = topFolder_;
+    AppendFoldedName(lookedUp, decoder, question.name);
+    question.valid = true;
+    return;
+  }
   // The folder and the file the text names, as the resolver reads it.
   std::vector<std::string_view> components;
   for (size_t at = 0; at <= lookedUp.size();) {
-    const size_t end = std::min(lookedUp.find_first_of("\\/", at), lookedUp.size());
+    size_t end = at;
+    while (end < lookedUp.size() && lookedUp[end] != '\\' && lookedUp[end] != '/') ++end;
     const std::string_view component = lookedUp.substr(at, end - at);
     if (component == "..") {
-      if (components.empty()) return {};  // above the items folder
+      if (components.empty()) return;  // above the items folder
       components.pop_back();
     } else if (!component.empty() && component != ".") {
       components.push_back(component);
     }
     at = end + 1;
   }
-  if (components.empty()) return {};
+  if (components.empty()) return;
   std::string folder;
   for (size_t c = 0; c + 1 < components.size(); ++c) {
     if (c > 0) folder.push_back('/');
-    folder.append(Fold(components[c]));
+    AppendFoldedName(components[c], decoder, folder);
   }
-  const std::string name = Fold(components.back());
+  const auto id = folderIds_.find(folder);
+  question.folder = id == folderIds_.end() ? kNoFolder : id->second;
+  AppendFoldedName(components.back(), decoder, question.name);
+  question.valid = true;
+}
 
-  const auto hint = [this](uint32_t file) {
-    return "did you mean " + std::string(tree_.Path(file)) + "?";
+std::vector<std::string_view> MissingHints::CaseVariants(std::string_view path) const {
+  const size_t slash = path.rfind('/');
+  const std::string_view folder = slash == std::string_view::npos ? "" : path.substr(0, slash);
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const uint32_t id = FolderId(folder);
+  std::vector<std::string_view> variants;
+  if (id == kNoFolder) return variants;
+  const std::string folded = Fold(name);
+  byExact_.ForEach(InFolder(id, folded), [&](uint32_t file) {
+    // Folders that fold alike are one folder to the hints, but not here.
+    if (folderOf_[file] == id && NameOf(file) == folded && tree_.FolderOf(file) == folder) {
+      variants.push_back(tree_.NameOf(file));
+    }
+  });
+  std::sort(variants.begin(), variants.end());
+  return variants;
+}
+
+std::optional<uint32_t> MissingHints::CloseHint(const Question& question) const {
+  const std::string& name = question.name;
+  const uint32_t folder = question.folder;
+  // The earlier of two files by the path the file system spells.
+  const auto earlier = [this](std::optional<uint32_t> best, uint32_t file) {
+    return !best || tree_.Path(file) < tree_.Path(*best) ? std::optional<uint32_t>(file) : best;
   };
 
-  // The same name with another image extension in the same folder.
+  // One question of the stems serves two hints: the same name with another
+  // image extension in the same folder, else the same file in another
+  // folder below the items folder.
   std::optional<std::pair<size_t, std::string_view>> best;  // extension rank, path
+  std::optional<uint32_t> bestFile;
+  std::optional<uint32_t> elsewhere;
   const std::string_view stem = StemOf(name);
-  byStem_.ForEach(InFolder(folder, stem), [&](uint32_t file) {
-    if (folders_[file] != folder || StemOf(names_[file]) != stem) return;
-    const std::string_view extension = std::string_view(names_[file]).substr(stem.size());
+  byStem_.ForEach(ShortHash(TextHash(stem)), [&](uint32_t file) {
+    const std::string_view other = NameOf(file);
+    if (!other.starts_with(stem) || StemOf(other).size() != stem.size()) return;
+    if (folderOf_[file] != folder) {
+      if (other == name) elsewhere = earlier(elsewhere, file);
+      return;
+    }
+    const std::string_view extension = other.substr(stem.size());
     for (size_t rank = 0; rank < std::size(kOtherExtensions); ++rank) {
       if (!EqualsIgnoringAsciiCase(extension, kOtherExtensions[rank])) continue;
       const std::pair<size_t, std::string_view> found{rank, tree_.Path(file)};
-      if (!best || found < *best) best = found;
+      if (!best || found < *best) {
+        best = found;
+        bestFile = file;
+      }
     }
   });
-  if (best) return "did you mean " + std::string(best->second) + "?";
+  if (bestFile) return bestFile;
+  if (elsewhere || folder == kNoFolder) return elsewhere;
 
-  // The same file in another folder below the items folder.
-  std::optional<uint32_t> elsewhere;
-  byName_.ForEach(ShortHash(name), [&](uint32_t file) {
-    if (names_[file] != name || folders_[file] == folder) return;
-    if (!elsewhere || tree_.Path(file) < tree_.Path(*elsewhere)) elsewhere = file;
-  });
-  if (elsewhere) return hint(*elsewhere);
-
-  // A name that differs only by normalisation, or by trailing spaces or dots.
+  // A name that differs only by normalisation, or by trailing spaces or
+  // dots: a file whose own form differs, or one spelt as the form of the
+  // name asked about.
   std::optional<uint32_t> alike;
-  const auto take = [&](uint32_t file) {
-    if (!alike || tree_.Path(file) < tree_.Path(*alike)) alike = file;
+  const auto alikeIn = [&](const HashBag& bag, std::string_view form, auto formOf) {
+    if (!bag.empty()) {
+      bag.ForEach(InFolder(folder, form), [&](uint32_t file) {
+        if (folderOf_[file] == folder && NameOf(file) != name && formOf(NameOf(file)) == form) {
+          alike = earlier(alike, file);
+        }
+      });
+    }
+    if (form != name) {
+      byExact_.ForEach(InFolder(folder, form), [&](uint32_t file) {
+        if (folderOf_[file] == folder && NameOf(file) == form) alike = earlier(alike, file);
+      });
+    }
   };
-  const std::string squeezedName = Squeezed(name);
-  bySqueezed_.ForEach(InFolder(folder, squeezedName), [&](uint32_t file) {
-    if (folders_[file] == folder && names_[file] != name && Squeezed(names_[file]) == squeezedName)
-      take(file);
-  });
-  if (!IsAscii(name)) {
-    const std::string composedName = ComposedForm(name);
-    byComposed_.ForEach(InFolder(folder, composedName), [&](uint32_t file) {
-      if (folders_[file] == folder && names_[file] != name &&
-          ComposedForm(names_[file]) == composedName)
-        take(file);
-    });
+  if (Squeezable(name)) {
+    alikeIn(bySqueezed_, Squeezed(name), Squeezed);
+  } else if (!bySqueezed_.empty()) {
+    alikeIn(bySqueezed_, name, Squeezed);
   }
-  if (alike) return hint(*alike);
+  if (!IsAscii(name)) alikeIn(byComposed_, ComposedForm(name), ComposedForm);
+  return alike;
+}
 
-  // A name one edit away in the same folder: it shares the hash of the
-  // name or of one of its one-byte deletions with the missing name.
-  // The slots are far apart in memory: all are asked for before any is read.
-  std::vector<uint32_t> hashes;
-  hashes.reserve(name.size() + 1);
-  NearHashes(folder, name, [&](uint32_t hash) {
-    hashes.push_back(hash);
-    near_.Prefetch(hash);
-  });
-  std::optional<uint32_t> nearest;
-  for (const uint32_t hash : hashes) {
-    near_.ForEach(hash, [&](uint32_t file) {
-      if (folders_[file] != folder || !OneEditApart(names_[file], name)) return;
-      if (!nearest || tree_.Path(file) < tree_.Path(*nearest)) nearest = file;
+std::string MissingHints::For(std::string_view lookedUp) const {
+  TextList one;
+  one.push_back(lookedUp);
+  return For(one).front();
+}
+
+std::vector<std::string> MissingHints::For(const TextList& lookedUp) const {
+  std::vector<std::string> hints(lookedUp.size());
+  const auto hint = [this](uint32_t file) {
+    return "did you mean " + std::string(tree_.Path(file)) + "?";
+  };
+  // The names with no other hint ask the filter with each of their keys; a
+  // key it may hold is a hit, to be matched with the files' keys after.
+  struct Keyed {
+    uint64_t key;
+    uint32_t index;  // of a question, or of a file
+  };
+  const auto byKey = [](const Keyed& a, const Keyed& b) { return a.key < b.key; };
+  // What a run of the names asked: the hits, and the questions that hit
+  // (only those keep their folder and name) with the name each asked for.
+  struct Asked {
+    std::vector<Keyed> hits;
+    std::vector<Question> questions;
+    std::vector<uint32_t> questionOf;
+  };
+  const auto ask = [&](size_t from, size_t to, Asked& asked) {
+    // A decoder of its own: its tables fill as it decodes.
+    std::optional<TextDecoder> decoding;
+    if (codePage_) decoding.emplace(*codePage_);
+    TextDecoder* decoder = decoding ? &*decoding : nullptr;
+    Question question;
+    std::vector<uint64_t> keys;
+    for (size_t q = from; q < to; ++q) {
+      Ask(lookedUp[q], question, decoder);
+      if (!question.valid) continue;
+      if (const std::optional<uint32_t> file = CloseHint(question)) {
+        hints[q] = hint(*file);
+        continue;
+      }
+      if (question.folder == kNoFolder) continue;
+      // The filter's lines are far apart in memory: all are asked for
+      // before any is read.
+      keys.clear();
+      NearHashes(question.folder, question.name, [&](uint64_t key) {
+        keys.push_back(key);
+        near_->Prefetch(key);
+      });
+      bool hit = false;
+      for (const uint64_t key : keys) {
+        if (!near_->MayHold(key)) continue;
+        asked.hits.push_back({key, static_cast<uint32_t>(asked.questions.size())});
+        hit = true;
+      }
+      if (hit) {
+        asked.questionOf.push_back(static_cast<uint32_t>(q));
+        asked.questions.push_back(question);
+      }
+    }
+  };
+  // Many names are asked in two halves, the second on another thread.
+  constexpr size_t kTwoThreadsFrom = 20000;
+  Asked asked;
+  if (lookedUp.size() < kTwoThreadsFrom) {
+    ask(0, lookedUp.size(), asked);
+  } else {
+    const size_t half = lookedUp.size() / 2;
+    Asked second;
+    std::future<void> other =
+        std::async(std::launch::async, [&] { ask(half, lookedUp.size(), second); });
+    ask(0, half, asked);
+    other.get();
+    const auto offset = static_cast<uint32_t>(asked.questions.size());
+    for (const Keyed& hit : second.hits) asked.hits.push_back({hit.key, hit.index + offset});
+    asked.questions.insert(asked.questions.end(), std::make_move_iterator(second.questions.begin()),
+                           std::make_move_iterator(second.questions.end()));
+    asked.questionOf.insert(asked.questionOf.end(), second.questionOf.begin(),
+                            second.questionOf.end());
+  }
+  std::vector<Keyed>& hits = asked.hits;
+  const std::vector<Question>& questions = asked.questions;
+  const std::vector<uint32_t>& questionOf = asked.questionOf;
+  if (hits.empty()) return hints;
+
+  // The files' keys that were hit, each with its file, in key order.
+  std::sort(hits.begin(), hits.end(), byKey);
+  size_t capacity = 16;
+  while (capacity < hits.size() * 2) capacity *= 2;
+  std::vector<uint64_t> hitKeys(capacity, 0);  // key | 1; 0 is free
+  for (const Keyed& hit : hits) {
+    size_t at = (hit.key >> 20) & (capacity - 1);
+    while (hitKeys[at] != 0 && hitKeys[at] != (hit.key | 1)) at = (at + 1) & (capacity - 1);
+    hitKeys[at] = hit.key | 1;
+  }
+  const auto wasHit = [&](uint64_t key) {
+    for (size_t at = (key >> 20) & (capacity - 1); hitKeys[at] != 0;
+         at = (at + 1) & (capacity - 1)) {
+      if (hitKeys[at] == (key | 1)) return true;
+    }
+    return false;
+  };
+  std::vector<Keyed> files;  // the keys of files that a question shares
+  for (size_t k = 0; k < tree_.size(); ++k) {
+    NearHashes(folderOf_[k], NameOf(static_cast<uint32_t>(k)), [&](uint64_t key) {
+      if (wasHit(key)) files.push_back({key, static_cast<uint32_t>(k)});
     });
   }
-  if (nearest) return hint(*nearest);
-  return {};
+  std::sort(files.begin(), files.end(), byKey);
+
+  // A name one edit away in the same folder: the first by its path.
+  std::vector<std::optional<uint32_t>> nearest(questions.size());
+  auto file = files.begin();
+  for (const Keyed& hit : hits) {
+    while (file != files.end() && file->key < hit.key) ++file;
+    const Question& asked = questions[hit.index];
+    for (auto same = file; same != files.end() && same->key == hit.key; ++same) {
+      const uint32_t candidate = same->index;
+      if (folderOf_[candidate] != asked.folder || !OneEditApart(NameOf(candidate), asked.name)) {
+        continue;
+      }
+      std::optional<uint32_t>& best = nearest[hit.index];
+      if (!best || tree_.Path(candidate) < tree_.Path(*best)) best = candidate;
+    }
+  }
+  for (size_t k = 0; k < questions.size(); ++k) {
+    if (nearest[k]) hints[questionOf[k]] = hint(*nearest[k]);
+  }
+  return hints;
 }
 
 }  // namespace zelbrin
@@ -341,46 +603,54 @@ Findings::Findings(const SpriteSearch& search) {
   for (size_t i = 0; i < search.size(); ++i) AddNote(i, {}, search);
 }
 
-Findings::Findings(const SpriteSearch& search, const FolderTree& tree, bool orphans) {
-  std::optional<MissingHints> hints;
-  if (search.MissingCount() > 0) hints.emplace(tree, search);
+Findings::Findings(const SpriteSearch& search, const ItemsIndex& index, bool orphans) {
+  // The hints of all missing entries are asked for at once, which costs
+  // less a name than one at a time.
   const DecodedTexts* decoded = search.Decoded();
-  std::string lookedUp;
+  TextList lookedUp;
+  std::string file;
+  for (size_t i = 0; i < search.size(); ++i) {
+    if (search.Status(i) != SpriteStatus::kMissing) continue;
+    // A name that was not valid in the code page was looked up by its
+    // bytes, and so is its hint.
+    AssignSpriteFileName(file, decoded != nullptr && decoded->badName[i]
+                                   ? search.Table().SpriteNameList[i]
+                                   : search.SpriteNameText(i));
+    lookedUp.push_back(file);
+  }
+  std::vector<std::string> hints;
+  if (!lookedUp.empty()) hints = index.hints.For(lookedUp);
+  size_t missing = 0;
   for (size_t i = 0; i < search.size(); ++i) {
     std::string note;
     switch (search.Status(i)) {
       case SpriteStatus::kFound: break;
-      case SpriteStatus::kCaseMismatch: note = CaseVariantNote(search, tree, i); break;
-      case SpriteStatus::kMissing:
-        // A name that was not valid in the code page was looked up by its
-        // bytes, and so is its hint.
-        AssignSpriteFileName(lookedUp, decoded != nullptr && decoded->badName[i]
-                                           ? search.Table().SpriteNameList[i]
-                                           : search.SpriteNameText(i));
-        note = hints->For(lookedUp);
-        break;
+      case SpriteStatus::kCaseMismatch: note = CaseVariantNote(search, index.hints, i); break;
+      case SpriteStatus::kMissing: note = std::move(hints[missing++]); break;
     }
     AddNote(i, std::move(note), search);
   }
   if (orphans) {
     orphansListed_ = true;
-    orphans_ = FindOrphanBitmaps(search, tree);
+    orphans_ = FindOrphanBitmaps(search, index.tree);
   }
 }
 
 Findings Findings::Of(const SpriteSearch& search, const std::optional<NativePath>& folder,
                       bool orphans) {
-  const bool needsTree = search.MissingCount() > 0 || search.CaseMismatchCount() > 0 || orphans;
-  if (!folder || !needsTree) {
+  const bool needsIndex = search.MissingCount() > 0 || search.CaseMismatchCount() > 0 || orphans;
+  if (!folder || !needsIndex) {
     Findings findings(search);
     findings.orphansListed_ = orphans;
     return findings;
   }
-  return Findings(search, FolderTree(*folder), orphans);
+  std::optional<CodePage> codePage;
+  if (const DecodedTexts* decoded = search.Decoded()) codePage = decoded->codePage;
+  return Findings(search, ItemsIndex(*folder, codePage), orphans);
 }
 
 void Findings::AddNote(size_t i, std::string note, const SpriteSearch& search) {
-  if (const uint32_t line = search.Duplicates().FirstLineOf(i); line != 0) {
+  if (const uint32_t line = search.Duplicates().FirstLineOf(i, duplicateAt_); line != 0) {
     if (!note.empty()) note += "; ";
     note += "id also on line " + std::to_string(line);
   }

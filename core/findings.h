@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/folder_tree.h"
@@ -37,10 +39,21 @@ class MissingHints {
   /// `codePage` folds case as a search in that code page does; none, ASCII.
   MissingHints(const FolderTree& tree, std::optional<CodePage> codePage);
   MissingHints(const FolderTree& tree, const SpriteSearch& search);
+  ~MissingHints();
+  MissingHints(const MissingHints&) = delete;
+  MissingHints& operator=(const MissingHints&) = delete;
 
   /// The hint for the sprite file that was looked up as `lookedUp` (folders
   /// and the file, '\\' or '/' between), or the empty text.
   std::string For(std::string_view lookedUp) const;
+  /// The hints for many sprite files at once, in their order: the same as
+  /// For gives each, for less work a name.
+  std::vector<std::string> For(const TextList& lookedUp) const;
+
+  /// The files of the folder that holds `path` (a file of the tree, '/'
+  /// between components, as the file system spells it) whose names equal
+  /// its name ignoring case as these hints fold it, in byte order.
+  std::vector<std::string_view> CaseVariants(std::string_view path) const;
 
  private:
   // Files by a 32-bit hash of a key, in open addressing: a question costs
@@ -57,8 +70,9 @@ class MissingHints {
       size_t at = hash & mask_;
       while (slots_[at].file != 0) at = (at + 1) & mask_;
       slots_[at] = {hash, file + 1};
+      ++size_;
     }
-    void Prefetch(uint32_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+    bool empty() const { return size_ == 0; }
     // Calls `visit` with each file added with `hash`.
     template <typename Visit>
     void ForEach(uint32_t hash, Visit visit) const {
@@ -74,28 +88,65 @@ class MissingHints {
     };
     std::vector<Slot, LargeAllocator<Slot>> slots_;
     size_t mask_ = 0;
+    size_t size_ = 0;
   };
-  std::string Fold(std::string_view text) const;
+  class NearFilter;
+  // A name asked about: its folder's id among the tree's folders (or
+  // kNoFolder when the tree has no such folder) and its folded name.
+  struct Question {
+    uint32_t folder = 0;
+    std::string name;
+    bool valid = false;  // false for a path above the items folder, or empty
+  };
+  static constexpr uint32_t kNoFolder = 0xFFFFFFFF;
+
+  std::string Fold(std::string_view name) const;
+  // The id of the folder whose components, '/' between them, fold to those
+  // of `folder`, or kNoFolder.
+  uint32_t FolderId(std::string_view folder) const;
+  // Sets `question` to what `lookedUp` asks, reusing its storage;
+  // `decoder` (for Unicode folding) decodes a name that is not UTF-8.
+  void Ask(std::string_view lookedUp, Question& question, TextDecoder* decoder) const;
+  // The hints that come before a name one edit away, or nothing.
+  std::optional<uint32_t> CloseHint(const Question& question) const;
+  std::string_view NameOf(uint32_t file) const { return names_[file]; }
 
   const FolderTree& tree_;
   std::optional<CodePage> codePage_;
   mutable std::optional<TextDecoder> decoder_;
-  std::vector<std::string> folders_;  // each file's folder, folded
-  std::vector<std::string> names_;    // each file's name, folded
-  HashBag byStem_;                    // folder, NUL and the name before its last '.'
-  HashBag byName_;                    // the name alone
-  HashBag bySqueezed_;                // folder, NUL and the name without trailing spaces or dots
-  HashBag byComposed_;                // folder, NUL and the composed name, for names outside ASCII
-  // Each name and each name with one byte dropped, hashed with its folder:
-  // a name one edit away from a missing one shares a key with it.
-  HashBag near_;
+  std::unordered_map<std::string, uint32_t> folderIds_;  // folded folder path -> id
+  std::vector<uint32_t> folderOf_;                       // each file's folder id
+  TextList names_;                                       // each file's name, folded
+  HashBag byExact_;                                      // folder and name
+  HashBag byStem_;      // the name before its last '.', in any folder
+  HashBag bySqueezed_;  // folder and the name without trailing spaces or dots, for the
+                        // names that have some
+  HashBag byComposed_;  // folder and the composed name, for names outside ASCII that are
+                        // not composed already
+  // Each name and each name with one byte dropped, hashed with its folder,
+  // in a filter that says which keys no file has: a name one edit away
+  // from a missing one shares a key with it.
+  std::unique_ptr<NearFilter> near_;
+  uint32_t topFolder_ = kNoFolder;  // the items folder itself
 };
 
 /// The note of an entry found only by ignoring case, when its folder holds
 /// several case variants of its file: "2 files differ only in case:
 /// POTION.bmp, potion.bmp", the names in byte order; else the empty text.
-/// Case is folded as the search folded it (ASCII, or Unicode in a code page).
-std::string CaseVariantNote(const SpriteSearch& search, const FolderTree& tree, size_t i);
+/// Case is folded as `hints` fold it, made for the search's code page.
+std::string CaseVariantNote(const SpriteSearch& search, const MissingHints& hints, size_t i);
+
+/// The items folder read once for the findings of a search: its files and
+/// the indexes of their names. It needs no table, so it can be made while
+/// the table is read.
+struct ItemsIndex {
+  /// Walks `folder` (see FolderTree) and folds names as a search in
+  /// `codePage` does (none: bytes and ASCII case).
+  ItemsIndex(const NativePath& folder, std::optional<CodePage> codePage)
+      : tree(folder), hints(tree, codePage) {}
+  FolderTree tree;
+  MissingHints hints;
+};
 
 /// The note of each entry of a search and, when asked for, the bitmaps that
 /// no entry uses: what a maintainer acts on beyond each entry's status.
@@ -103,12 +154,13 @@ std::string CaseVariantNote(const SpriteSearch& search, const FolderTree& tree, 
 class Findings {
  public:
   Findings() = default;
-  /// Notes for `search` from `tree`, its items folder walked once: a
+  /// Notes for `search` from `index`, its items folder read once: a
   /// missing entry's hint (MissingHints), a case mismatch's variants
   /// (CaseVariantNote), and "id also on line N" for a repeated Id, after
   /// the other note with "; " between. With `orphans`, also the orphan
   /// bitmaps (FindOrphanBitmaps).
-  Findings(const SpriteSearch& search, const FolderTree& tree, bool orphans);
+  /// `index` must fold names as the search did (its code page).
+  Findings(const SpriteSearch& search, const ItemsIndex& index, bool orphans);
 
   /// Walks the items folder `folder` only when something needs it: a
   /// missing entry, a case mismatch, or `orphans`. With no folder, every
@@ -134,6 +186,7 @@ class Findings {
   explicit Findings(const SpriteSearch& search);
   void AddNote(size_t i, std::string note, const SpriteSearch& search);
 
+  size_t duplicateAt_ = 0;             // the walk of the repeated Ids while notes are added
   std::vector<uint32_t> noteEntries_;  // ascending
   TextList notes_;
   bool orphansListed_ = false;

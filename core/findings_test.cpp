@@ -64,8 +64,9 @@ TEST(CaseVariantNote, NamesEveryCaseVariantOfAFileFoundIgnoringCase) {
   const FolderTree tree{NativePath(dir / "item")};
   const auto notes = [&](ItemTable table, const CodePageChoice& choice) {
     const SpriteSearch search = LookUpSprites(std::move(table), dir / "item", choice);
+    const MissingHints hints(tree, search);
     std::vector<std::string> found;
-    for (size_t i = 0; i < search.size(); ++i) found.push_back(CaseVariantNote(search, tree, i));
+    for (size_t i = 0; i < search.size(); ++i) found.push_back(CaseVariantNote(search, hints, i));
     return found;
   };
   EXPECT_EQ(notes(TableOf({"Potion", "potion", "alpha", "SUB\\X", "none"}), {}),

@@ -98,57 +98,26 @@ std::string_view FolderTree::FolderOf(size_t k) const {
 
 std::string_view FolderTree::NameOf(size_t k) const { return paths_[k].substr(nameAt_[k]); }
 
-std::string FoldedName(std::string_view name, TextDecoder* decoder) {
-  std::string folded;
+void AppendFoldedName(std::string_view name, TextDecoder* decoder, std::string& out) {
   if (decoder == nullptr) {
-    for (const char c : name)
-      folded.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+    const size_t from = out.size();
+    out.append(name);
+    for (size_t i = from; i < out.size(); ++i) {
+      if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] + 32);
+    }
   } else if (IsValidUtf8(name)) {
-    AppendUpperCase(name, folded);
+    AppendUpperCase(name, out);
   } else {
     std::string decoded;
     decoder->Decode(name, decoded);
-    AppendUpperCase(decoded, folded);
+    AppendUpperCase(decoded, out);
   }
+}
+
+std::string FoldedName(std::string_view name, TextDecoder* decoder) {
+  std::string folded;
+  AppendFoldedName(name, decoder, folded);
   return folded;
-}
-
-std::string FolderTree::FoldedKey(std::string_view folder, std::string_view name,
-                                  TextDecoder* decoder) {
-  std::string key(folder);
-  key.push_back('\0');
-  return key.append(FoldedName(name, decoder));
-}
-
-std::vector<std::string_view> FolderTree::CaseVariants(std::string_view path,
-                                                       std::optional<CodePage> codePage) const {
-  const int mode = codePage ? 1 + static_cast<int>(*codePage) : 0;
-  const std::hash<std::string> hash;
-  std::optional<TextDecoder> decoding;
-  if (codePage) decoding.emplace(*codePage);
-  TextDecoder* decoder = decoding ? &*decoding : nullptr;
-  if (foldedFor_ != mode) {
-    folded_.clear();
-    for (size_t k = 0; k < size(); ++k) {
-      folded_.push_back({hash(FoldedKey(FolderOf(k), NameOf(k), decoder)),
-                         static_cast<uint32_t>(k)});
-    }
-    std::sort(folded_.begin(), folded_.end());
-    foldedFor_ = mode;
-  }
-  const size_t slash = path.rfind('/');
-  const std::string_view folder = slash == std::string_view::npos ? "" : path.substr(0, slash);
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  const std::string key = FoldedKey(folder, name, decoder);
-  const auto [first, last] = std::equal_range(folded_.begin(), folded_.end(), Keyed{hash(key), 0});
-  std::vector<std::string_view> variants;
-  for (auto at = first; at != last; ++at) {
-    if (FoldedKey(FolderOf(at->file), NameOf(at->file), decoder) == key) {
-      variants.push_back(NameOf(at->file));
-    }
-  }
-  std::sort(variants.begin(), variants.end());
-  return variants;
 }
 
 }  // namespace zelbrin

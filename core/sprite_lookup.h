@@ -62,6 +62,13 @@ class SpeltFiles {
   }
   /// The path of entry i, or nothing when it is spelt as looked up.
   std::optional<std::string_view> Find(size_t i) const;
+  /// The same for a walk of the entries in ascending order: `cursor`
+  /// starts at 0 and is kept from one call to the next.
+  std::optional<std::string_view> Find(size_t i, size_t& cursor) const {
+    while (cursor < entries_.size() && entries_[cursor] < i) ++cursor;
+    if (cursor == entries_.size() || entries_[cursor] != i) return std::nullopt;
+    return paths_[cursor];
+  }
 
  private:
   std::vector<uint32_t> entries_;
@@ -138,6 +145,12 @@ class SpriteSearch {
   /// File(i) of a found entry as pieces, without building it: a path, or
   /// the looked-up name and ".bmp" in which each '\\' stands for a '/'.
   std::array<std::string_view, 2> FilePieces(size_t i) const;
+  /// File(i) of a found entry when the folders spell it otherwise than it
+  /// was looked up; nothing when FilePieces(i) are the looked-up pieces.
+  /// For a walk in ascending order (see SpeltFiles::Find).
+  std::optional<std::string_view> SpeltFile(size_t i, size_t& cursor) const {
+    return spelt_.Find(i, cursor);
+  }
 
  private:
   ItemTable table_;
