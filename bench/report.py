@@ -1,40 +1,82 @@
 #!/usr/bin/env python3
 """Helpers of bench/run.sh (standard library only).
 
-    report.py check MANIFEST CSV EXIT_STATUS [--without-code-page]
+    report.py check MANIFEST CSV EXIT_STATUS [--without-code-page] [--orphans]
         compares a zelbrin-check CSV with the manifest; with a code page workload,
-        the run was under its code page (or auto) unless --without-code-page
+        the run was under its code page (or auto) unless --without-code-page;
+        --orphans: the run was with --orphans, so the CSV ends in orphan rows
     report.py summary RESULTS_DIR RUN...
         prints the table of timings and peak memory, and the ratios of the code
-        page runs to the large one
+        page runs and of the run with --orphans to the large one
 """
 
+import collections
 import csv
 import hashlib
 import json
 import pathlib
 import sys
+import types
 
-# the code page runs and the most each may take, as a share of the large run's time
-TARGETS = (("cp949", 1.5), ("cp949-auto", 2.0))
+# the runs timed beside the large one and the most each may take, as a share of its time
+TARGETS = (("cp949", 1.5), ("cp949-auto", 2.0), ("large-orphans", 1.15))
+# the CSV header before findings, and with them
+OLD_HEADER = ["number", "id", "sprite", "status", "path"]
+FINDINGS_HEADER = OLD_HEADER + ["line", "file", "note"]
+ENTRY_STATUSES = ("found", "case-mismatch", "missing")
 
 
 def read_rows(csv_path, encoding):
-    """Returns (header, {status: count}, per-row statuses, rows numbered in
-    order), or a text that says what is wrong with the CSV."""
+    """Returns what the CSV holds, or a text that says why it cannot be read:
+    the header, the count of each status of the entry rows, one byte an entry
+    ("f" found or found only ignoring case, "m" missing), the files of the
+    orphan rows (bytes, in `encoding`), the counts of the notes on repeated
+    Ids and on case variants, and the faults in the rows' shape (the first
+    row of each)."""
     with open(csv_path, encoding=encoding, newline="") as rows:
         reader = csv.reader(rows)
         header = next(reader, None)
-        counts = {"found": 0, "missing": 0}
+        if header not in (OLD_HEADER, FINDINGS_HEADER):
+            return f"header {header}"
+        findings = header == FINDINGS_HEADER
+        counts = collections.Counter()
         statuses = bytearray()
-        numbers_in_order = True
-        for expected_number, row in enumerate(reader):
-            if len(row) != 5:
-                return f"row {expected_number} has {len(row)} fields: {row}"
-            counts[row[3]] = counts.get(row[3], 0) + 1
-            statuses.append(0x66 if row[3] == "found" else 0x6D)  # f, m
-            numbers_in_order &= row[0] == str(expected_number)
-    return header, counts, statuses, numbers_in_order
+        orphans = []
+        notes = collections.Counter()
+        faults = {}
+        last_line = 0
+        for at, row in enumerate(reader, start=2):
+            if len(row) != len(header):
+                return f"CSV line {at} has {len(row)} fields: {row}"
+            status = row[3]
+            if status == "orphan" and findings:
+                # ",,,orphan,ITEMS\\rel\\path.bmp,,rel/path.bmp,"
+                number, item_id, sprite, path, line, file, note = row[:3] + row[4:]
+                if (number or item_id or sprite or line or note or not file
+                        or not path.endswith("\\" + file.replace("/", "\\"))):
+                    faults.setdefault("orphan rows not ,,,orphan,ITEMS\\FILE,,FILE,", at)
+                orphans.append(file.encode(encoding))
+                continue
+            if orphans:
+                faults.setdefault("entry rows after orphan rows", at)
+            if row[0] != str(len(statuses)):
+                faults.setdefault("rows not numbered 0, 1, 2, ...", at)
+            counts[status] += 1
+            statuses.append(0x6D if status == "missing" else 0x66)  # m, f
+            if not findings:
+                continue
+            missing = status == "missing"
+            if (row[4] == "") != missing or (row[6] == "") != missing:
+                faults.setdefault("path and file not empty exactly when missing", at)
+            if not row[5].isdigit() or int(row[5]) <= last_line:
+                faults.setdefault("line not a number above the previous row's", at)
+            else:
+                last_line = int(row[5])
+            notes["id"] += "id also on line " in row[7]
+            notes["case"] += " differ only in case: " in row[7]
+    return types.SimpleNamespace(header=header, findings=findings, counts=counts,
+                                 statuses=statuses, orphans=orphans, notes=notes,
+                                 faults=faults)
 
 
 def check(manifest_path, csv_path, exit_status, *options):
@@ -42,6 +84,8 @@ def check(manifest_path, csv_path, exit_status, *options):
     expected = manifest
     # latin-1 maps every byte to one character, so names that are not UTF-8 survive
     encoding = "latin-1"
+    with_orphans = "--orphans" in options
+    options = tuple(option for option in options if option != "--orphans")
     if options == ("--without-code-page",) and "code_page" in manifest:
         expected = manifest["without_code_page"]
     elif options:
@@ -56,26 +100,53 @@ def check(manifest_path, csv_path, exit_status, *options):
     if isinstance(read, str):
         print(f"  MISMATCH: {read}")
         return 1
-    header, counts, statuses, numbers_in_order = read
+    counts = read.counts
+    found = counts["found"] + counts["case-mismatch"]
     want_status = 1 if expected["missing"] else 0
-    problems = []
-    if header != ["number", "id", "sprite", "status", "path"]:
-        problems.append(f"header {header}")
-    if not numbers_in_order:
-        problems.append("rows not numbered 0, 1, 2, ...")
-    for status in sorted(counts):
-        if counts[status] != expected.get(status):
-            problems.append(f"{status}={counts[status]}, expected {expected.get(status)}")
-    if not problems and hashlib.sha1(statuses).hexdigest() != expected["status_sha1"]:
+    problems = [f"{fault} (CSV line {at})" for fault, at in read.faults.items()]
+    for status in sorted(set(counts) - set(ENTRY_STATUSES)):
+        problems.append(f"status {status!r} in {counts[status]} rows")
+    # what to compare: (what, seen, expected); None expected: the manifest predates it
+    compared = [("found", found, expected["found"]),
+                ("missing", counts["missing"], expected["missing"])]
+    if read.findings:
+        compared += [
+            ("case-mismatch", counts["case-mismatch"],
+             expected.get("case_mismatch", expected.get("found_case_only"))),
+            ("notes on repeated Ids", read.notes["id"],
+             expected.get("duplicate_ids", manifest.get("duplicate_ids"))),
+            ("notes on case variants", read.notes["case"], expected.get("case_variant_notes")),
+        ]
+    if with_orphans and not read.findings:
+        problems.append("a run with --orphans, but the header has no findings columns")
+    elif with_orphans:
+        compared.append(("orphan", len(read.orphans), expected.get("orphans")))
+    elif read.orphans:
+        problems.append(f"{len(read.orphans)} orphan rows from a run without --orphans")
+    for what, seen, want in compared:
+        if want is not None and seen != want:
+            problems.append(f"{what}={seen}, expected {want}")
+    if not problems and hashlib.sha1(read.statuses).hexdigest() != expected["status_sha1"]:
         problems.append("the counts agree, but not which rows are found")
+    if (not problems and with_orphans and "orphans_sha1" in expected
+            and hashlib.sha1(b"\n".join(sorted(read.orphans))).hexdigest()
+            != expected["orphans_sha1"]):
+        problems.append("the orphan count agrees, but not which files are orphans")
     if int(exit_status) != want_status:
         problems.append(f"exit status {exit_status}, expected {want_status}")
-    seen = f"found={counts['found']} missing={counts['missing']} exit={exit_status}"
+    seen = f"found={found} missing={counts['missing']}"
+    if read.findings:
+        seen += f" (case-mismatch={counts['case-mismatch']}"
+        seen += f", orphans={len(read.orphans)})" if with_orphans else ")"
+    seen += f" exit={exit_status}"
     if problems:
         print(f"  MISMATCH ({seen}): " + "; ".join(problems))
         return 1
-    print(f"  OK: {seen}, as the manifest says "
-          f"({expected['found_case_only']} of the found only ignoring case)")
+    if read.findings:
+        print(f"  OK: {seen}, as the manifest says, and the notes on "
+              f"{read.notes['id']} repeated Ids and {read.notes['case']} case variants")
+    else:
+        print(f"  OK: {seen}, as the manifest says (a CSV without the findings columns)")
     return 0
 
 
@@ -90,7 +161,7 @@ def markdown(table):
 
 
 def ratio_lines(timings):
-    """The table of the code page runs' times over the large run's."""
+    """The table of the times of the runs beside the large one over its."""
     runs = [(run, target) for run, target in TARGETS if run in timings]
     if not runs:
         return []
@@ -134,7 +205,7 @@ def summary(results_dir, runs):
 
 
 def main(argv):
-    if len(argv) in (4, 5) and argv[0] == "check":
+    if 4 <= len(argv) <= 6 and argv[0] == "check":
         return check(*argv[1:])
     if len(argv) >= 3 and argv[0] == "summary":
         return summary(argv[1], argv[2:])

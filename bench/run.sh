@@ -8,7 +8,9 @@
 #
 # SIZES: small, large, and cp949 (the large sizes, a cp949 table of Hangul and
 # ASCII names, timed with --code-page cp949 and with --code-page auto as the
-# runs "cp949" and "cp949-auto").
+# runs "cp949" and "cp949-auto"). When the binary's --help names --orphans, the
+# large size is timed with it too (the run "large-orphans"), and the CSV of
+# small with --orphans is checked.
 # Knobs (environment): SIZES ("small large"), BENCH_DIR (/tmp/zelbrin-bench-ours),
 # SEED (1), WARMUP (3), RUNS_SMALL (30), RUNS_LARGE (10), RSS_RUNS (3), PYTHON (python3).
 # Results: $BENCH_DIR/results/ (hyperfine JSON and markdown, peak RSS, summary.md).
@@ -70,9 +72,12 @@ if [ -z "${ZELBRIN_CHECK:-}" ]; then
 fi
 [ -x "$ZELBRIN_CHECK" ] || die "ZELBRIN_CHECK=$ZELBRIN_CHECK is not an executable file"
 "$ZELBRIN_CHECK" --version || true
+help_text=$("$ZELBRIN_CHECK" --help 2>&1 || true)
+has_orphans=
+case $help_text in *--orphans*) has_orphans=1 ;; esac
 no_code_page=
 if [ -n "$needs_code_page" ]; then
-  case $("$ZELBRIN_CHECK" --help 2>&1 || true) in
+  case $help_text in
     *--code-page*) ;;
     *) no_code_page="$ZELBRIN_CHECK has no --code-page option (its --help names none): \
 the $needs_code_page workload is checked without it only, and not timed"
@@ -86,6 +91,7 @@ status=0
 timed=()  # the runs timed, in order: a size, or a code page workload and its code page
 
 check_csv() {  # run how report-option command...: compares the command's CSV with the manifest
+  # (report-option: --without-code-page, --orphans or empty; see report.py check)
   local run=$1 how=$2 option=$3 rc=0
   shift 3
   log "[$run] checking the CSV of zelbrin-check$how against the manifest"
@@ -99,8 +105,10 @@ measure() {  # run runs option...: checks, times and takes the peak memory of on
   local run=$1 runs=$2 i
   shift 2
   local cmd=("$ZELBRIN_CHECK" "$@" --items "$items" --table "$table" --format csv)
+  local report_option=
+  case " $* " in *" --orphans "*) report_option=--orphans ;; esac
   cp "$dir/manifest.json" "$RES/manifest-$run.json"
-  check_csv "$run" "${*:+ }$*" "" "${cmd[@]}"
+  check_csv "$run" "${*:+ }$*" "$report_option" "${cmd[@]}"
 
   log "[$run] hyperfine: $WARMUP warm-up runs, $runs runs, standard output to /dev/null"
   # -i: exit status 1 (something missing) is the expected outcome here
@@ -148,6 +156,17 @@ EOF
 
   if [ "$code_page" = - ]; then
     measure "$size" "$runs"
+    if [ -z "$has_orphans" ]; then
+      not_timed=
+      [ "$size" != large ] || not_timed=", and large-orphans is not timed"
+      echo "run.sh: $ZELBRIN_CHECK has no --orphans option (its --help names none):" \
+        "the orphan rows of $size are not checked$not_timed" >&2
+    elif [ "$size" = large ]; then
+      measure large-orphans "$runs" --orphans
+    else
+      check_csv "$size-orphans" " --orphans" --orphans \
+        "$ZELBRIN_CHECK" --orphans --items "$items" --table "$table" --format csv
+    fi
     continue
   fi
   # ---------------------------------------------------------------- code page
