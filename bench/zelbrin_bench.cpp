@@ -170,21 +170,21 @@ void OrphanBitmaps(benchmark::State& state) {
 }
 BENCHMARK(OrphanBitmaps)->Unit(benchmark::kMillisecond);
 
-// The hints of every missing entry: the indexes of the folder, then a
-// question per entry.
+// The hints of every missing entry: the indexes of the folder, then the
+// questions of all missing entries at once, as a search asks them.
 void MissingEntryHints(benchmark::State& state) {
   const Workload& workload = Workload::Get();
   zelbrin::SpriteSearch search = zelbrin::LookUpSprites(workload.Table(), workload.ItemsFolder());
   const zelbrin::FolderTree tree{zelbrin::NativePath(workload.ItemsFolder())};
+  std::vector<size_t> missing;
+  for (size_t i = 0; i < search.size(); ++i) {
+    if (!search.Found(i)) missing.push_back(i);
+  }
   for (auto _ : state) {
     const zelbrin::MissingHints hints(tree, search);
-    size_t hinted = 0;
-    for (size_t i = 0; i < search.size(); ++i) {
-      if (!search.Found(i)) {
-        hinted += !hints.For(zelbrin::SpriteFileName(search.Table().SpriteNameList[i])).empty();
-      }
-    }
-    benchmark::DoNotOptimize(hinted);
+    benchmark::DoNotOptimize(hints.For(missing.size(), [&](size_t k, std::string& file) {
+      zelbrin::AssignSpriteFileName(file, search.Table().SpriteNameList[missing[k]]);
+    }));
   }
   state.SetItemsProcessed(state.iterations() * kEntries);
 }

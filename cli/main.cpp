@@ -291,9 +291,9 @@ int Check(const Options& options) {
       throw CannotRun{"items folder not found: " + paths.items + paths.itemsSource};
     case SearchOutcome::kReady: break;
   }
-  const SpriteSearch search = RunSearch(plan, {}, paths.codePage);
-
-  const Findings findings = Findings::Of(search, plan.itemsFolder, options.orphans);
+  const CheckedSearch checked = RunCheck(plan, options.orphans, {}, paths.codePage);
+  const SpriteSearch& search = checked.search;
+  const Findings& findings = checked.findings;
 
   OutputBuffer out(STDOUT_FILENO);
   const ReportInput input{search, findings, paths.table, paths.items, options.missingOnly};

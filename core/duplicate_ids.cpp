@@ -17,9 +17,23 @@ DuplicateIds::DuplicateIds(const ItemTable& table) {
   std::vector<uint32_t, LargeAllocator<uint32_t>> slots(capacity, 0);
   const size_t mask = capacity - 1;
   const std::hash<std::string_view> hash;
+  // The slots of a big table are far apart in memory: each is asked for
+  // several entries before it is read.
+  constexpr size_t kAhead = 8;
+  size_t hashes[kAhead];
+  for (size_t i = 0; i < std::min(count, kAhead); ++i) {
+    hashes[i] = hash(table.IdList[i]);
+    __builtin_prefetch(&slots[hashes[i] & mask]);
+  }
   for (size_t i = 0; i < count; ++i) {
     const std::string_view id = table.IdList[i];
-    for (size_t at = hash(id) & mask;; at = (at + 1) & mask) {
+    const size_t start = hashes[i % kAhead];
+    if (i + kAhead < count) {
+      const size_t next = hash(table.IdList[i + kAhead]);
+      hashes[i % kAhead] = next;
+      __builtin_prefetch(&slots[next & mask]);
+    }
+    for (size_t at = start & mask;; at = (at + 1) & mask) {
       if (slots[at] == 0) {
         slots[at] = static_cast<uint32_t>(i + 1);
         break;

@@ -138,8 +138,8 @@ uint32_t InFolder(uint32_t folder, std::string_view name) {
 // hashes without being built.
 constexpr uint64_t kBase = 0x100000001b3ULL;
 
-// Calls `visit` with the 64-bit hash of `name` in `folder` and then with the
-// hash of each of its one-byte deletions.
+// Calls `visit` with the 64-bit hash of `name` in `folder` and its length,
+// then with the hash of each of its one-byte deletions and theirs.
 template <typename Visit>
 void NearHashes(uint32_t folder, std::string_view name, Visit visit) {
   const size_t n = name.size();
@@ -164,15 +164,14 @@ void NearHashes(uint32_t folder, std::string_view name, Visit visit) {
   }
   const uint64_t seed = FolderSeed(folder);
   auto finish = [seed](uint64_t hash, size_t length) {
-    uint64_t mixed = (hash ^ seed ^ length) * 0xBF58476D1CE4E5B9ULL;
-    mixed ^= mixed >> 31;
-    return mixed * 0x94D049BB133111EBULL;
+    const uint64_t mixed = (hash ^ seed ^ length) * 0xBF58476D1CE4E5B9ULL;
+    return mixed ^ (mixed >> 29);
   };
-  visit(finish(prefix[n], n));
+  visit(finish(prefix[n], n), n);
   for (size_t i = 0; i < n; ++i) {
     // The bytes before i, shifted past the ones after it, and those after.
     const uint64_t after = prefix[n] - prefix[i + 1] * power[n - i - 1];
-    visit(finish(prefix[i] * power[n - i - 1] + after, n - 1));
+    visit(finish(prefix[i] * power[n - i - 1] + after, n - 1), n - 1);
   }
 }
 
@@ -229,24 +228,34 @@ void ForEachComponent(std::string_view path, Visit visit) {
 // A Bloom filter of 64-bit keys in blocks of one cache line, so that a
 // question reads one line: it says for certain which keys no file has, and
 // holds about two bytes a key where a table of the keys would hold eight.
+// The keys of texts of each length have a region of their own: names asked
+// about in the order of their lengths read one or two small regions at a
+// time, which stay in the cache.
 class MissingHints::NearFilter {
  public:
-  explicit NearFilter(size_t keys) {
-    size_t blocks = 1;
-    while (blocks * kBlockBits < keys * 12) blocks *= 2;
-    words_.assign(blocks * kWords, 0);
-    blockMask_ = blocks - 1;
+  /// `keysOfLength[m]` keys will be added for texts of m bytes.
+  explicit NearFilter(const std::vector<size_t>& keysOfLength) {
+    size_t words = 0;
+    for (const size_t keys : keysOfLength) {
+      // About ten bits a key, which lets through about one key in a
+      // hundred that no file has.
+      const size_t blocks = keys == 0 ? 0 : (keys * 10 + kBlockBits - 1) / kBlockBits;
+      regions_.push_back({words, blocks});
+      words += blocks * kWords;
+    }
+    words_.assign(words, 0);
   }
-  void Add(uint64_t key) {
-    uint64_t* block = Block(key);
+  void Add(uint64_t key, size_t length) {
+    uint64_t* block = &words_[BlockAt(key, length)];
     const uint64_t bits = key * 0x9E3779B97F4A7C15ULL;
     for (int k = 0; k < kBitsPerKey; ++k) {
       const unsigned bit = (bits >> (k * 9)) & (kBlockBits - 1);
       block[bit / 64] |= uint64_t{1} << (bit % 64);
     }
   }
-  bool MayHold(uint64_t key) const {
-    const uint64_t* block = Block(key);
+  bool MayHold(uint64_t key, size_t length) const {
+    if (length >= regions_.size() || regions_[length].blocks == 0) return false;
+    const uint64_t* block = &words_[BlockAt(key, length)];
     const uint64_t bits = key * 0x9E3779B97F4A7C15ULL;
     for (int k = 0; k < kBitsPerKey; ++k) {
       const unsigned bit = (bits >> (k * 9)) & (kBlockBits - 1);
@@ -254,17 +263,47 @@ class MissingHints::NearFilter {
     }
     return true;
   }
-  void Prefetch(uint64_t key) const { __builtin_prefetch(Block(key)); }
+  void Prefetch(uint64_t key, size_t length) const {
+    if (length < regions_.size() && regions_[length].blocks != 0) {
+      __builtin_prefetch(&words_[BlockAt(key, length)]);
+    }
+  }
 
  private:
   static constexpr size_t kBlockBits = 512;
   static constexpr size_t kWords = kBlockBits / 64;
   static constexpr int kBitsPerKey = 4;
-  uint64_t* Block(uint64_t key) { return &words_[((key >> 40) & blockMask_) * kWords]; }
-  const uint64_t* Block(uint64_t key) const { return &words_[((key >> 40) & blockMask_) * kWords]; }
+  struct Region {
+    size_t firstWord;
+    size_t blocks;  // none for a length no text has
+  };
+  // The block of `key` among its region's, from the key's top bits.
+  size_t BlockAt(uint64_t key, size_t length) const {
+    const Region& region = regions_[length];
+    const auto block = static_cast<size_t>(((key >> 32) * region.blocks) >> 32);
+    return region.firstWord + block * kWords;
+  }
   std::vector<uint64_t, LargeAllocator<uint64_t>> words_;
-  size_t blockMask_ = 0;
+  std::vector<Region> regions_;
 };
+
+// The indexes 0 to count - 1 in the order of `lengthOf(index)`, shortest
+// first, by counting.
+template <typename LengthOf>
+std::vector<uint32_t> ByLength(size_t count, LengthOf lengthOf) {
+  std::vector<uint32_t> lengths(count);
+  size_t longest = 0;
+  for (size_t k = 0; k < count; ++k) {
+    lengths[k] = static_cast<uint32_t>(lengthOf(k));
+    longest = std::max<size_t>(longest, lengths[k]);
+  }
+  std::vector<size_t> starts(longest + 2, 0);
+  for (const uint32_t length : lengths) ++starts[length + 1];
+  for (size_t m = 1; m < starts.size(); ++m) starts[m] += starts[m - 1];
+  std::vector<uint32_t> order(count);
+  for (size_t k = 0; k < count; ++k) order[starts[lengths[k]]++] = static_cast<uint32_t>(k);
+  return order;
+}
 
 MissingHints::MissingHints(const FolderTree& tree, std::optional<CodePage> codePage)
     : tree_(tree), codePage_(codePage) {
@@ -273,7 +312,6 @@ MissingHints::MissingHints(const FolderTree& tree, std::optional<CodePage> codeP
   folderOf_.reserve(files);
   byExact_.Reserve(files);
   byStem_.Reserve(files);
-  size_t keys = 0;
   std::string_view lastFolder;
   uint32_t lastId = kNoFolder;
   std::vector<uint32_t> squeezable, decomposed;
@@ -304,7 +342,6 @@ MissingHints::MissingHints(const FolderTree& tree, std::optional<CodePage> codeP
     byStem_.Add(ShortHash(TextHash(StemOf(name))), file);
     if (Squeezable(name)) squeezable.push_back(file);
     if (!IsAscii(name) && ComposedForm(name) != name) decomposed.push_back(file);
-    keys += name.size() + 1;
   }
   bySqueezed_.Reserve(squeezable.size());
   for (const uint32_t file : squeezable) {
@@ -316,9 +353,20 @@ MissingHints::MissingHints(const FolderTree& tree, std::optional<CodePage> codeP
   }
   const auto top = folderIds_.find("");
   topFolder_ = top == folderIds_.end() ? kNoFolder : top->second;
-  near_ = std::make_unique<NearFilter>(keys);
+  // A name of n bytes has one key of n bytes and n of n - 1.
+  std::vector<size_t> keysOfLength;
   for (size_t k = 0; k < files; ++k) {
-    NearHashes(folderOf_[k], names_[k], [&](uint64_t key) { near_->Add(key); });
+    const size_t n = names_[k].size();
+    if (keysOfLength.size() <= n) keysOfLength.resize(n + 1, 0);
+    keysOfLength[n] += 1;
+    if (n > 0) keysOfLength[n - 1] += n;
+  }
+  near_ = std::make_unique<NearFilter>(keysOfLength);
+  // Names of one length write to the same two regions: taken in the order
+  // of their lengths, the regions stay in the cache.
+  for (const uint32_t k : ByLength(files, [this](size_t k) { return names_[k].size(); })) {
+    NearHashes(folderOf_[k], names_[k],
+               [&](uint64_t key, size_t length) { near_->Add(key, length); });
   }
 }
 
@@ -467,16 +515,19 @@ std::optional<uint32_t> MissingHints::CloseHint(const Question& question) const 
 }
 
 std::string MissingHints::For(std::string_view lookedUp) const {
-  TextList one;
-  one.push_back(lookedUp);
-  return For(one).front();
+  const std::vector<Hint> hints =
+      For(1, [lookedUp](size_t, std::string& name) { name.assign(lookedUp); });
+  return hints.empty() ? std::string() : Text(hints.front());
 }
 
-std::vector<std::string> MissingHints::For(const TextList& lookedUp) const {
-  std::vector<std::string> hints(lookedUp.size());
-  const auto hint = [this](uint32_t file) {
-    return "did you mean " + std::string(tree_.Path(file)) + "?";
-  };
+std::string MissingHints::Text(const Hint& hint) const {
+  return "did you mean " + std::string(tree_.Path(hint.file)) + "?";
+}
+
+std::vector<MissingHints::Hint> MissingHints::For(
+    size_t count, const std::function<void(size_t, std::string&)>& lookedUp) const {
+  // Each run of the names keeps its hints in order; the runs are joined.
+  std::vector<Hint> hints;
   // The names with no other hint ask the filter with each of their keys; a
   // key it may hold is a hit, to be matched with the files' keys after.
   struct Keyed {
@@ -487,35 +538,46 @@ std::vector<std::string> MissingHints::For(const TextList& lookedUp) const {
   // What a run of the names asked: the hits, and the questions that hit
   // (only those keep their folder and name) with the name each asked for.
   struct Asked {
+    std::vector<Hint> hints;
     std::vector<Keyed> hits;
     std::vector<Question> questions;
     std::vector<uint32_t> questionOf;
   };
+  // Names are asked in the order of their lengths, which keeps the
+  // filter's regions that they read in the cache.
+  std::string text;
+  const std::vector<uint32_t> order = ByLength(count, [&](size_t k) {
+    lookedUp(k, text);
+    return text.size();
+  });
   const auto ask = [&](size_t from, size_t to, Asked& asked) {
     // A decoder of its own: its tables fill as it decodes.
     std::optional<TextDecoder> decoding;
     if (codePage_) decoding.emplace(*codePage_);
     TextDecoder* decoder = decoding ? &*decoding : nullptr;
     Question question;
-    std::vector<uint64_t> keys;
-    for (size_t q = from; q < to; ++q) {
-      Ask(lookedUp[q], question, decoder);
+    std::string name;
+    std::vector<std::pair<uint64_t, size_t>> keys;
+    for (size_t at = from; at < to; ++at) {
+      const uint32_t q = order[at];
+      lookedUp(q, name);
+      Ask(name, question, decoder);
       if (!question.valid) continue;
       if (const std::optional<uint32_t> file = CloseHint(question)) {
-        hints[q] = hint(*file);
+        asked.hints.push_back({static_cast<uint32_t>(q), *file});
         continue;
       }
       if (question.folder == kNoFolder) continue;
       // The filter's lines are far apart in memory: all are asked for
       // before any is read.
       keys.clear();
-      NearHashes(question.folder, question.name, [&](uint64_t key) {
-        keys.push_back(key);
-        near_->Prefetch(key);
+      NearHashes(question.folder, question.name, [&](uint64_t key, size_t length) {
+        keys.push_back({key, length});
+        near_->Prefetch(key, length);
       });
       bool hit = false;
-      for (const uint64_t key : keys) {
-        if (!near_->MayHold(key)) continue;
+      for (const auto& [key, length] : keys) {
+        if (!near_->MayHold(key, length)) continue;
         asked.hits.push_back({key, static_cast<uint32_t>(asked.questions.size())});
         hit = true;
       }
@@ -528,15 +590,15 @@ std::vector<std::string> MissingHints::For(const TextList& lookedUp) const {
   // Many names are asked in two halves, the second on another thread.
   constexpr size_t kTwoThreadsFrom = 20000;
   Asked asked;
-  if (lookedUp.size() < kTwoThreadsFrom) {
-    ask(0, lookedUp.size(), asked);
+  if (count < kTwoThreadsFrom) {
+    ask(0, count, asked);
   } else {
-    const size_t half = lookedUp.size() / 2;
+    const size_t half = count / 2;
     Asked second;
-    std::future<void> other =
-        std::async(std::launch::async, [&] { ask(half, lookedUp.size(), second); });
+    std::future<void> other = std::async(std::launch::async, [&] { ask(half, count, second); });
     ask(0, half, asked);
     other.get();
+    asked.hints.insert(asked.hints.end(), second.hints.begin(), second.hints.end());
     const auto offset = static_cast<uint32_t>(asked.questions.size());
     for (const Keyed& hit : second.hits) asked.hits.push_back({hit.key, hit.index + offset});
     asked.questions.insert(asked.questions.end(), std::make_move_iterator(second.questions.begin()),
@@ -547,6 +609,7 @@ std::vector<std::string> MissingHints::For(const TextList& lookedUp) const {
   std::vector<Keyed>& hits = asked.hits;
   const std::vector<Question>& questions = asked.questions;
   const std::vector<uint32_t>& questionOf = asked.questionOf;
+  hints = std::move(asked.hints);
   if (hits.empty()) return hints;
 
   // The files' keys that were hit, each with its file, in key order.
@@ -568,7 +631,7 @@ std::vector<std::string> MissingHints::For(const TextList& lookedUp) const {
   };
   std::vector<Keyed> files;  // the keys of files that a question shares
   for (size_t k = 0; k < tree_.size(); ++k) {
-    NearHashes(folderOf_[k], NameOf(static_cast<uint32_t>(k)), [&](uint64_t key) {
+    NearHashes(folderOf_[k], NameOf(static_cast<uint32_t>(k)), [&](uint64_t key, size_t) {
       if (wasHit(key)) files.push_back({key, static_cast<uint32_t>(k)});
     });
   }
@@ -590,8 +653,10 @@ std::vector<std::string> MissingHints::For(const TextList& lookedUp) const {
     }
   }
   for (size_t k = 0; k < questions.size(); ++k) {
-    if (nearest[k]) hints[questionOf[k]] = hint(*nearest[k]);
+    if (nearest[k]) hints.push_back({questionOf[k], *nearest[k]});
   }
+  std::sort(hints.begin(), hints.end(),
+            [](const Hint& a, const Hint& b) { return a.asked < b.asked; });
   return hints;
 }
 
@@ -607,26 +672,33 @@ Findings::Findings(const SpriteSearch& search, const ItemsIndex& index, bool orp
   // The hints of all missing entries are asked for at once, which costs
   // less a name than one at a time.
   const DecodedTexts* decoded = search.Decoded();
-  TextList lookedUp;
-  std::string file;
+  std::vector<uint32_t> missing;
+  missing.reserve(search.MissingCount());
   for (size_t i = 0; i < search.size(); ++i) {
-    if (search.Status(i) != SpriteStatus::kMissing) continue;
-    // A name that was not valid in the code page was looked up by its
-    // bytes, and so is its hint.
-    AssignSpriteFileName(file, decoded != nullptr && decoded->badName[i]
-                                   ? search.Table().SpriteNameList[i]
-                                   : search.SpriteNameText(i));
-    lookedUp.push_back(file);
+    if (search.Status(i) == SpriteStatus::kMissing) missing.push_back(static_cast<uint32_t>(i));
   }
-  std::vector<std::string> hints;
-  if (!lookedUp.empty()) hints = index.hints.For(lookedUp);
-  size_t missing = 0;
+  std::vector<MissingHints::Hint> hints;
+  if (!missing.empty()) {
+    hints = index.hints.For(missing.size(), [&](size_t k, std::string& file) {
+      // A name that was not valid in the code page was looked up by its
+      // bytes, and so is its hint.
+      const size_t i = missing[k];
+      AssignSpriteFileName(file, decoded != nullptr && decoded->badName[i]
+                                     ? search.Table().SpriteNameList[i]
+                                     : search.SpriteNameText(i));
+    });
+  }
+  auto hint = hints.begin();
+  size_t missingAt = 0;
   for (size_t i = 0; i < search.size(); ++i) {
     std::string note;
     switch (search.Status(i)) {
       case SpriteStatus::kFound: break;
       case SpriteStatus::kCaseMismatch: note = CaseVariantNote(search, index.hints, i); break;
-      case SpriteStatus::kMissing: note = std::move(hints[missing++]); break;
+      case SpriteStatus::kMissing:
+        if (hint != hints.end() && hint->asked == missingAt) note = index.hints.Text(*hint++);
+        ++missingAt;
+        break;
     }
     AddNote(i, std::move(note), search);
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,9 +47,20 @@ class MissingHints {
   /// The hint for the sprite file that was looked up as `lookedUp` (folders
   /// and the file, '\\' or '/' between), or the empty text.
   std::string For(std::string_view lookedUp) const;
-  /// The hints for many sprite files at once, in their order: the same as
-  /// For gives each, for less work a name.
-  std::vector<std::string> For(const TextList& lookedUp) const;
+  /// A hint of many: the index of the name it is for, and the file it
+  /// suggests.
+  struct Hint {
+    uint32_t asked;
+    uint32_t file;
+  };
+  /// The hints for `count` sprite files at once, the k-th of which
+  /// `lookedUp(k, name)` sets `name` to (from two threads at a time): the
+  /// same as For gives each, for less work a name. Only the names that
+  /// have one get a Hint, in the order of the names.
+  std::vector<Hint> For(size_t count,
+                        const std::function<void(size_t, std::string&)>& lookedUp) const;
+  /// The text of a hint: "did you mean Sub/alpha.png?".
+  std::string Text(const Hint& hint) const;
 
   /// The files of the folder that holds `path` (a file of the tree, '/'
   /// between components, as the file system spells it) whose names equal

@@ -101,9 +101,11 @@ std::string_view FolderTree::NameOf(size_t k) const { return paths_[k].substr(na
 void AppendFoldedName(std::string_view name, TextDecoder* decoder, std::string& out) {
   if (decoder == nullptr) {
     const size_t from = out.size();
-    out.append(name);
-    for (size_t i = from; i < out.size(); ++i) {
-      if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] + 32);
+    out.resize(from + name.size());
+    char* folded = out.data() + from;
+    for (size_t i = 0; i < name.size(); ++i) {
+      const char c = name[i];
+      folded[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     }
   } else if (IsValidUtf8(name)) {
     AppendUpperCase(name, out);

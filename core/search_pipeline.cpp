@@ -1,6 +1,8 @@
 #include "core/search_pipeline.h"
 
 #include <future>
+#include <memory>
+#include <optional>
 
 #include "platform/path_resolver.h"
 
@@ -35,6 +37,22 @@ SpriteSearch RunSearch(const SearchPlan& plan, const std::function<void()>& tabl
   ReadItemTable(plan.table, table);
   if (tableRead) tableRead();
   return LookUpSprites(std::move(table), folder.get(), choice);
+}
+
+CheckedSearch RunCheck(const SearchPlan& plan, bool orphans, const std::function<void()>& tableRead,
+                       const CodePageChoice& choice) {
+  std::future<std::unique_ptr<ItemsIndex>> index;
+  if (plan.itemsFolder && choice.kind != CodePageChoice::Kind::kAuto) {
+    std::optional<CodePage> codePage;
+    if (choice.kind == CodePageChoice::Kind::kFixed) codePage = choice.codePage;
+    index = std::async(std::launch::async, [&plan, codePage] {
+      return std::make_unique<ItemsIndex>(*plan.itemsFolder, codePage);
+    });
+  }
+  SpriteSearch search = RunSearch(plan, tableRead, choice);
+  Findings findings = index.valid() ? Findings(search, *index.get(), orphans)
+                                    : Findings::Of(search, plan.itemsFolder, orphans);
+  return {std::move(search), std::move(findings)};
 }
 
 }  // namespace zelbrin

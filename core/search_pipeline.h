@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/findings.h"
 #include "core/sprite_lookup.h"
 #include "platform/native_path.h"
 
@@ -36,6 +37,20 @@ SearchPlan PlanSearch(PathText tableFile, PathText itemsFolder);
 /// cannot be listed.
 /// `choice` says how the table's text is read (see LookUpSprites).
 SpriteSearch RunSearch(const SearchPlan& plan, const std::function<void()>& tableRead = {},
+                       const CodePageChoice& choice = {});
+
+/// A search and its findings.
+struct CheckedSearch {
+  SpriteSearch search;
+  Findings findings;
+};
+
+/// RunSearch, then the findings of the search (see Findings; with
+/// `orphans`, the orphan bitmaps too). When the code page is known before
+/// the search (not CodePageChoice::Auto), the items folder is read for the
+/// findings on another thread while the search runs.
+CheckedSearch RunCheck(const SearchPlan& plan, bool orphans,
+                       const std::function<void()>& tableRead = {},
                        const CodePageChoice& choice = {});
 
 }  // namespace zelbrin
