@@ -572,7 +572,7 @@ std::vector<MissingHints::Hint> MissingHints::For(
       // before any is read.
       keys.clear();
       NearHashes(question.folder, question.name, [&](uint64_t key, size_t length) {
-        keys.push_back({key, length});
+        keys.emplace_back(key, length);
         near_->Prefetch(key, length);
       });
       bool hit = false;
