@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/byte_scan.h"
 #include "platform/code_page.h"
 #include "platform/large_allocator.h"
 
@@ -30,7 +31,7 @@ uint64_t PathHash(std::array<std::string_view, 2> pieces) {
   std::string_view head = pieces[0];
   std::string_view tail = pieces[1];
   std::string joined;
-  const bool backslash = head.find('\\') != std::string_view::npos;
+  const bool backslash = byte_scan::HasAnyOf(head, '\\');
   if (backslash || (!tail.empty() && tail != kSpriteExtension)) {
     joined.assign(head).append(tail);
     std::replace(joined.begin(), joined.end(), '\\', '/');
@@ -41,12 +42,18 @@ uint64_t PathHash(std::array<std::string_view, 2> pieces) {
     tail = head.substr(head.size() - kSpriteExtension.size());
     head.remove_suffix(kSpriteExtension.size());
   }
+  // The tail is now ".bmp" or nothing.
   const std::hash<std::string_view> hash;
-  return hash(head) * 0x9E3779B97F4A7C15ULL ^ hash(tail);
+  static const uint64_t kExtensionHash = hash(kSpriteExtension);
+  static const uint64_t kNoExtensionHash = hash({});
+  return hash(head) * 0x9E3779B97F4A7C15ULL ^ (tail.empty() ? kNoExtensionHash : kExtensionHash);
 }
 
 bool SamePath(std::array<std::string_view, 2> pieces, std::string_view path) {
   if (pieces[0].size() + pieces[1].size() != path.size()) return false;
+  if (!byte_scan::HasAnyOf(pieces[0], '\\') && !byte_scan::HasAnyOf(pieces[1], '\\')) {
+    return path.starts_with(pieces[0]) && path.ends_with(pieces[1]);
+  }
   size_t at = 0;
   for (const std::string_view piece : pieces) {
     for (const char c : piece) {
@@ -56,45 +63,68 @@ bool SamePath(std::array<std::string_view, 2> pieces, std::string_view path) {
   return true;
 }
 
-// The files that found entries resolve to, by their paths below the items
-// folder: a hash index of entry numbers, so that a million found entries
-// cost four bytes each rather than a string each.
-class UsedFiles {
- public:
-  explicit UsedFiles(const SpriteSearch& search) : search_(search) {
-    size_t capacity = 16;
-    while (capacity < search.FoundCount() * 2) capacity *= 2;
-    slots_.assign(capacity, 0);
-    mask_ = capacity - 1;
-    for (size_t i = 0; i < search.size(); ++i) {
-      if (!search.Found(i)) continue;
-      size_t at = PathHash(search.FilePieces(i)) & mask_;
-      while (slots_[at] != 0) at = (at + 1) & mask_;
-      slots_[at] = static_cast<uint32_t>(i + 1);
-    }
-  }
-
-  bool Contains(std::string_view path) const {
-    for (size_t at = PathHash({path, {}}) & mask_; slots_[at] != 0; at = (at + 1) & mask_) {
-      if (SamePath(search_.FilePieces(slots_[at] - 1), path)) return true;
-    }
-    return false;
-  }
-
- private:
-  const SpriteSearch& search_;
-  std::vector<uint32_t, LargeAllocator<uint32_t>> slots_;  // entry + 1; 0 is free
-  size_t mask_ = 0;
-};
-
 }  // namespace
 
 std::vector<std::string> FindOrphanBitmaps(const SpriteSearch& search, const FolderTree& tree) {
-  const UsedFiles used(search);
-  std::vector<std::string> orphans;
+  // The tree's bitmaps in a hash index by path; each found entry marks the
+  // one it resolves to. A slot keeps the whole hash of its path, so that an
+  // entry is told from the others without reading the path, which is read
+  // only the first time a bitmap is marked.
+  std::vector<uint32_t> bitmaps;
   for (size_t k = 0; k < tree.size(); ++k) {
-    const std::string_view path = tree.Path(k);
-    if (EndsWithBmp(path) && !used.Contains(path)) orphans.emplace_back(path);
+    if (EndsWithBmp(tree.Path(k))) bitmaps.push_back(static_cast<uint32_t>(k));
+  }
+  struct Slot {
+    uint64_t hash;
+    uint32_t bitmap;  // + 1; 0 is free
+  };
+  size_t capacity = 16;
+  while (capacity < bitmaps.size() * 2) capacity *= 2;
+  const size_t mask = capacity - 1;
+  std::vector<Slot, LargeAllocator<Slot>> slots(capacity, Slot{0, 0});
+  for (size_t b = 0; b < bitmaps.size(); ++b) {
+    const uint64_t hash = PathHash({tree.Path(bitmaps[b]), {}});
+    size_t at = hash & mask;
+    while (slots[at].bitmap != 0) at = (at + 1) & mask;
+    slots[at] = {hash, static_cast<uint32_t>(b + 1)};
+  }
+  std::vector<bool> used(bitmaps.size(), false);
+  const auto mark = [&](std::array<std::string_view, 2> pieces, uint64_t hash) {
+    for (size_t at = hash & mask; slots[at].bitmap != 0; at = (at + 1) & mask) {
+      if (slots[at].hash != hash) continue;
+      const uint32_t b = slots[at].bitmap - 1;
+      if (used[b] || SamePath(pieces, tree.Path(bitmaps[b]))) {
+        used[b] = true;
+        return;
+      }
+    }
+  };
+  // The slots are far apart in memory: each is asked for a few entries
+  // before it is read.
+  constexpr size_t kAhead = 8;
+  struct Pending {
+    std::array<std::string_view, 2> pieces;
+    uint64_t hash;
+  };
+  std::array<Pending, kAhead> pending{};
+  size_t pendingCount = 0;
+  size_t speltAt = 0;
+  for (size_t i = 0; i < search.size(); ++i) {
+    if (!search.Found(i)) continue;
+    const std::array<std::string_view, 2> pieces = search.FilePieces(i, speltAt);
+    const uint64_t hash = PathHash(pieces);
+    __builtin_prefetch(&slots[hash & mask]);
+    Pending& oldest = pending[pendingCount % kAhead];
+    if (pendingCount >= kAhead) mark(oldest.pieces, oldest.hash);
+    oldest = {pieces, hash};
+    ++pendingCount;
+  }
+  for (size_t k = pendingCount > kAhead ? pendingCount - kAhead : 0; k < pendingCount; ++k) {
+    mark(pending[k % kAhead].pieces, pending[k % kAhead].hash);
+  }
+  std::vector<std::string> orphans;
+  for (size_t b = 0; b < bitmaps.size(); ++b) {
+    if (!used[b]) orphans.emplace_back(tree.Path(bitmaps[b]));
   }
   std::sort(orphans.begin(), orphans.end());
   return orphans;

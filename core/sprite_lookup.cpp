@@ -91,6 +91,11 @@ std::array<std::string_view, 2> SpriteSearch::FilePieces(size_t i) const {
   return LookedUpAs(decoded_.get(), table_, i);
 }
 
+std::array<std::string_view, 2> SpriteSearch::FilePieces(size_t i, size_t& cursor) const {
+  if (const std::optional<std::string_view> spelt = spelt_.Find(i, cursor)) return {*spelt, {}};
+  return LookedUpAs(decoded_.get(), table_, i);
+}
+
 std::string SpriteSearch::File(size_t i) const {
   if (!found_[i]) return {};
   if (const std::optional<std::string_view> spelt = spelt_.Find(i)) return std::string(*spelt);

@@ -145,6 +145,8 @@ class SpriteSearch {
   /// File(i) of a found entry as pieces, without building it: a path, or
   /// the looked-up name and ".bmp" in which each '\\' stands for a '/'.
   std::array<std::string_view, 2> FilePieces(size_t i) const;
+  /// The same for a walk in ascending order (see SpeltFiles::Find).
+  std::array<std::string_view, 2> FilePieces(size_t i, size_t& cursor) const;
   /// File(i) of a found entry when the folders spell it otherwise than it
   /// was looked up; nothing when FilePieces(i) are the looked-up pieces.
   /// For a walk in ascending order (see SpeltFiles::Find).
