@@ -59,19 +59,6 @@ SpriteSearch::SpriteSearch(ItemTable table, std::string itemsFolder, std::vector
   ignoringCase_.resize(found_.size(), false);
 }
 
-SpriteStatus SpriteSearch::Status(size_t i) const {
-  if (!found_[i]) return SpriteStatus::kMissing;
-  return ignoringCase_[i] ? SpriteStatus::kCaseMismatch : SpriteStatus::kFound;
-}
-
-std::string_view SpriteSearch::IdText(size_t i) const {
-  return decoded_ && decoded_->idsDecoded ? decoded_->ids[i] : table_.IdList[i];
-}
-
-std::string_view SpriteSearch::SpriteNameText(size_t i) const {
-  return decoded_ ? decoded_->SpriteName(i) : table_.SpriteNameList[i];
-}
-
 std::string_view SpriteSearch::ItemsFolderText() const {
   return decoded_ ? std::string_view(decoded_->itemsFolder) : std::string_view(itemsFolder_);
 }

@@ -109,7 +109,10 @@ class SpriteSearch {
 
   /// Found, found only by ignoring case, or missing. Found(i) holds for
   /// the first two.
-  SpriteStatus Status(size_t i) const;
+  SpriteStatus Status(size_t i) const {
+    if (!found_[i]) return SpriteStatus::kMissing;
+    return ignoringCase_[i] ? SpriteStatus::kCaseMismatch : SpriteStatus::kFound;
+  }
   /// How many found entries matched only by ignoring case.
   size_t CaseMismatchCount() const { return ignoringCaseCount_; }
 
@@ -130,8 +133,12 @@ class SpriteSearch {
 
   /// The Id, the SpriteName and the items folder as the search shows them:
   /// decoded when a code page was used, else the bytes.
-  std::string_view IdText(size_t i) const;
-  std::string_view SpriteNameText(size_t i) const;
+  std::string_view IdText(size_t i) const {
+    return decoded_ && decoded_->idsDecoded ? decoded_->ids[i] : table_.IdList[i];
+  }
+  std::string_view SpriteNameText(size_t i) const {
+    return decoded_ ? decoded_->SpriteName(i) : table_.SpriteNameList[i];
+  }
   std::string_view ItemsFolderText() const;
 
   /// With a code page, the native path of entry i's bitmap when it was
