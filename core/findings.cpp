@@ -253,6 +253,18 @@ void ForEachComponent(std::string_view path, Visit visit) {
   }
 }
 
+// Appends the folder path `folder` ('/' between components, "" for the
+// items folder) with each component folded on its own (see FoldedName).
+void AppendFoldedFolder(std::string_view folder, TextDecoder* decoder, std::string& out) {
+  if (folder.empty()) return;
+  bool first = true;
+  ForEachComponent(folder, [&](std::string_view component) {
+    if (!first) out.push_back('/');
+    first = false;
+    AppendFoldedName(component, decoder, out);
+  });
+}
+
 }  // namespace
 
 // A Bloom filter of 64-bit keys in blocks of one cache line, so that a
@@ -351,14 +363,7 @@ MissingHints::MissingHints(const FolderTree& tree, std::optional<CodePage> codeP
     const std::string_view folder = tree.FolderOf(k);
     if (lastId == kNoFolder || folder != lastFolder) {
       folded.clear();
-      if (!folder.empty()) {
-        bool first = true;
-        ForEachComponent(folder, [&](std::string_view component) {
-          if (!first) folded.push_back('/');
-          first = false;
-          AppendFoldedName(component, decoder_ ? &*decoder_ : nullptr, folded);
-        });
-      }
+      AppendFoldedFolder(folder, decoder_ ? &*decoder_ : nullptr, folded);
       lastId = folderIds_.emplace(folded, static_cast<uint32_t>(folderIds_.size())).first->second;
       lastFolder = folder;
     }
@@ -412,14 +417,7 @@ std::string MissingHints::Fold(std::string_view name) const {
 
 uint32_t MissingHints::FolderId(std::string_view folder) const {
   std::string folded;
-  if (!folder.empty()) {
-    bool first = true;
-    ForEachComponent(folder, [&](std::string_view component) {
-      if (!first) folded.push_back('/');
-      first = false;
-      AppendFoldedName(component, decoder_ ? &*decoder_ : nullptr, folded);
-    });
-  }
+  AppendFoldedFolder(folder, decoder_ ? &*decoder_ : nullptr, folded);
   const auto id = folderIds_.find(folded);
   return id == folderIds_.end() ? kNoFolder : id->second;
 }

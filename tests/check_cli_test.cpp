@@ -16,19 +16,9 @@ namespace zelbrin {
 namespace {
 
 using test_support::ProcessResult;
+using test_support::RunCheck;
 using test_support::RunProcess;
 using test_support::TempDir;
-
-// Runs the binary; unless the arguments name a settings file, one that is
-// not there, so that a code page chosen in the GUI's own Settings.cfg
-// beside the binary takes no part.
-ProcessResult Check(std::vector<std::string> arguments) {
-  if (std::find(arguments.begin(), arguments.end(), "--settings") == arguments.end()) {
-    static const TempDir noSettings;
-    arguments.insert(arguments.begin(), {"--settings", noSettings / "Settings.cfg"});
-  }
-  return RunProcess(ZELBRIN_CHECK_EXE, arguments);
-}
 
 class CheckCli : public ::testing::Test {
  protected:
@@ -56,7 +46,7 @@ TEST_F(CheckCli, CsvListsEveryEntryWithQuoting) {
       "104#a,b#\r\n"
       "105#say \"hi\"\r\n"
       "106#\xff\xfe#\r\n");
-  ProcessResult result = Check({"--items", items_, "--table", table, "--format", "csv"});
+  ProcessResult result = RunCheck({"--items", items_, "--table", table, "--format", "csv"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, "");
   const std::string found = ",found," + items_;
@@ -80,7 +70,7 @@ TEST_F(CheckCli, CsvListsEveryEntryWithQuoting) {
                 "\\say \"\"hi\"\".bmp\",7,\"say \"\"hi\"\".bmp\",\n"
                 "6,106,\xff\xfe.bmp,missing,,8,,\n");
 
-  result = Check({"--items", items_, "--table", table, "--format=csv", "--missing-only"});
+  result = RunCheck({"--items", items_, "--table", table, "--format=csv", "--missing-only"});
   EXPECT_EQ(result.out,
             "number,id,sprite,status,path,line,file,note\n"
             "2,102,none.bmp,missing,,4,,\n"
@@ -89,7 +79,7 @@ TEST_F(CheckCli, CsvListsEveryEntryWithQuoting) {
 
 TEST_F(CheckCli, TextAndJsonReports) {
   std::string table = Table("100#alpha#\n101#gone#\n102#\xc0x#\n100#BETA#\n");
-  ProcessResult text = Check({"--items", items_, "--table", table});
+  ProcessResult text = RunCheck({"--items", items_, "--table", table});
   EXPECT_EQ(text.exitCode, 1);
   EXPECT_EQ(text.out, table + ":2: missing: gone.bmp (id 101)\n" + table +
                           ":3: missing: \xc0x.bmp (id 102)\n" + table +
@@ -98,7 +88,7 @@ TEST_F(CheckCli, TextAndJsonReports) {
                           "4 entries, 1 found, 2 missing, 1 case-mismatch, 1 duplicate ids\n");
 
   ProcessResult json =
-      Check({"--items", items_, "--table", table, "--format", "json", "--missing-only"});
+      RunCheck({"--items", items_, "--table", table, "--format", "json", "--missing-only"});
   EXPECT_EQ(json.exitCode, 1);
   EXPECT_EQ(json.out,
             "{\"entries\":4,\"found\":1,\"missing\":2,\"case_mismatch\":1,\"duplicate_ids\":1,"
@@ -113,7 +103,7 @@ TEST_F(CheckCli, TextAndJsonReports) {
 
 TEST_F(CheckCli, NothingMissingExitsZero) {
   std::string table = Table("1#alpha#\n2#ALPHA\n");
-  ProcessResult result = Check({"--table", table, "--items", items_});
+  ProcessResult result = RunCheck({"--table", table, "--items", items_});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, table + ":2: case-mismatch: ALPHA.bmp is alpha.bmp on disk (id 2)\n" +
                             "2 entries, 1 found, 0 missing, 1 case-mismatch\n");
@@ -147,7 +137,7 @@ TEST_F(CheckCli, CannotRunExitsTwoWithOneLine) {
       {{"--items"}, "zelbrin-check: option --items needs a value\n"},
   };
   for (const auto& c : cases) {
-    ProcessResult result = Check(c.arguments);
+    ProcessResult result = RunCheck(c.arguments);
     EXPECT_EQ(result.exitCode, 2) << c.err;
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.out, "");
@@ -158,7 +148,7 @@ TEST_F(CheckCli, UnreadableTableNamesTheReason) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   std::string table = Table("1#alpha#\n");
   ::chmod(table.c_str(), 0);
-  ProcessResult result = Check({"--items", items_, "--table", table});
+  ProcessResult result = RunCheck({"--items", items_, "--table", table});
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.err, "zelbrin-check: cannot open " + table + ": Permission denied\n");
   EXPECT_EQ(result.out, "");
@@ -230,35 +220,35 @@ TEST_F(CheckCli, SaveWritesTheSettingsThenChecks) {
   std::string table = Table("1#alpha#\n");
   std::string settings = dir_ / "my.cfg";
   ProcessResult result =
-      Check({"--items", items_, "--table", table, "--settings", settings, "--save"});
+      RunCheck({"--items", items_, "--table", table, "--settings", settings, "--save"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(test_support::ReadFileBytes(settings), test_support::SettingsFileBytes(items_, table));
-  result = Check({"--settings", settings});
+  result = RunCheck({"--settings", settings});
   EXPECT_EQ(result.exitCode, 0) << result.err;
 
   // A settings file that cannot be created: the report, exit 2, no output.
   std::string blocked = dir_ / "blocked/Settings.cfg";
   std::filesystem::create_directories(blocked);
-  result = Check({"--items", items_, "--table", table, "--settings", blocked, "--save"});
+  result = RunCheck({"--items", items_, "--table", table, "--settings", blocked, "--save"});
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.err,
             "zelbrin-check: Error 4294967295: cannot create settings file " + blocked + "\n");
   EXPECT_EQ(result.out, "");
 
   // A line break in a value would smuggle a line of its own into the file.
-  result = Check({"--items", items_ + "\nTableDirectory=/elsewhere", "--table", table, "--settings",
-                  settings, "--save"});
+  result = RunCheck({"--items", items_ + "\nTableDirectory=/elsewhere", "--table", table,
+                     "--settings", settings, "--save"});
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.err, "zelbrin-check: cannot save a path that holds a line break or byte 26 to " +
                             settings + "\n");
-  EXPECT_EQ(Check({"--settings", settings}).exitCode, 0);
+  EXPECT_EQ(RunCheck({"--settings", settings}).exitCode, 0);
 }
 
 TEST(CheckCliInfo, HelpAndVersion) {
-  ProcessResult help = Check({"--help"});
+  ProcessResult help = RunCheck({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("Usage: zelbrin-check"), std::string::npos);
-  ProcessResult version = Check({"--version"});
+  ProcessResult version = RunCheck({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_TRUE(version.out.starts_with("zelbrin-check "));
 }

@@ -19,16 +19,8 @@ namespace zelbrin {
 namespace {
 
 using test_support::ProcessResult;
-using test_support::RunProcess;
+using test_support::RunCheck;
 using test_support::TempDir;
-
-// Runs the binary with a settings file that is not there, so that the
-// Settings.cfg beside the binary takes no part.
-ProcessResult Check(std::vector<std::string> arguments) {
-  static const TempDir noSettings;
-  arguments.insert(arguments.begin(), {"--settings", noSettings / "Settings.cfg"});
-  return RunProcess(ZELBRIN_CHECK_EXE, arguments);
-}
 
 // The table, one line per kind of finding:
 //   alpha      found
@@ -134,7 +126,7 @@ TEST_F(FindingsFixture, TextReports) {
   for (const auto& c : cases) {
     std::vector<std::string> arguments = {"--items", items_, "--table", table_};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-    const ProcessResult result = Check(arguments);
+    const ProcessResult result = RunCheck(arguments);
     const std::string options = ::testing::PrintToString(c.options);
     EXPECT_EQ(result.exitCode, 1) << options;
     EXPECT_EQ(result.err, "") << options;
@@ -144,7 +136,7 @@ TEST_F(FindingsFixture, TextReports) {
 
 TEST_F(FindingsFixture, CsvWithOrphans) {
   const ProcessResult result =
-      Check({"--items", items_, "--table", table_, "--format", "csv", "--orphans"});
+      RunCheck({"--items", items_, "--table", table_, "--format", "csv", "--orphans"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, "");
   const std::string& i = items_;
@@ -178,7 +170,7 @@ TEST_F(FindingsFixture, CsvWithOrphans) {
 
 TEST_F(FindingsFixture, JsonWithOrphans) {
   const ProcessResult result =
-      Check({"--items", items_, "--table", table_, "--format", "json", "--orphans"});
+      RunCheck({"--items", items_, "--table", table_, "--format", "json", "--orphans"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, "");
   const auto row = [&](const std::string& number, const std::string& id, const std::string& sprite,

@@ -5,6 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "tests/temp_dir.h"
+
 namespace zelbrin::test_support {
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments) {
@@ -47,6 +51,14 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   ::waitpid(child, &status, 0);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+ProcessResult RunCheck(std::vector<std::string> arguments) {
+  if (std::find(arguments.begin(), arguments.end(), "--settings") == arguments.end()) {
+    static const TempDir noSettings;
+    arguments.insert(arguments.begin(), {"--settings", noSettings / "Settings.cfg"});
+  }
+  return RunProcess(ZELBRIN_CHECK_EXE, arguments);
 }
 
 }  // namespace zelbrin::test_support
