@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <cwctype>
 #include <iconv.h>
@@ -202,8 +203,41 @@ void AppendUpperCase(std::string_view utf8, std::string& out) {
   }
 }
 
+namespace {
+
+// Whether `utf8` is surely its own composed form, known from each code
+// point alone: below U+0300 (no such code point is the second of a
+// composition), a precomposed Hangul syllable, or one that decomposes to
+// nothing, has no combining class and takes part in no composition. Hangul
+// jamo compose by rule, not by table, and are left to the full form.
+bool SurelyComposed(std::string_view utf8) {
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t length = Utf8SequenceAt(utf8, i);
+    if (length == 0) return false;
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    i += length;
+    if (c < 0x300 || (c >= 0xAC00 && c <= 0xD7A3)) continue;
+    if ((c >= 0x1100 && c <= 0x11FF) || (c >= 0xA960 && c <= 0xA97F) ||
+        (c >= 0xD7B0 && c <= 0xD7FF)) {
+      return false;
+    }
+    const utf8proc_property_t* property = utf8proc_get_property(static_cast<utf8proc_int32_t>(c));
+    if (property->combining_class != 0 || property->decomp_seqindex != UINT16_MAX ||
+        property->comb_index != UINT16_MAX) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string ComposedForm(std::string_view utf8) {
-  if (IsAscii(utf8)) return std::string(utf8);
+  if (IsAscii(utf8) || SurelyComposed(utf8)) return std::string(utf8);
   utf8proc_uint8_t* composed = nullptr;
   const utf8proc_ssize_t length =
       utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),

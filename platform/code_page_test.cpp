@@ -85,5 +85,23 @@ TEST(UpperCaseTest, MapsOneCodePointToOneAsWindowsDoes) {
   }
 }
 
+TEST(ComposedFormTest, ComposesWhatTheCodePointsAloneCannotSettle) {
+  const struct {
+    const char* text;
+    const char* composed;
+  } cases[] = {
+      {"cafe\u0301", "caf\u00e9"},       // a combining mark after a starter
+      {"caf\u00e9", "caf\u00e9"},        // composed already
+      {"\u0438\u0306", "\u0439"},        // Cyrillic: й
+      {"\u03b1\u0301", "\u03ac"},        // Greek: ά
+      {"\u212b", "\u00c5"},              // a singleton: the Angstrom sign
+      {"\u1100\u1161", "\uac00"},        // Hangul jamo compose by rule
+      {"\uac00\u11a8", "\uac01"},        // a syllable and a final jamo
+      {"\uac15_Sword", "\uac15_Sword"},  // precomposed syllables stay
+      {"\u4e2d\u6587", "\u4e2d\u6587"},  // CJK ideographs stay
+  };
+  for (const auto& c : cases) EXPECT_EQ(ComposedForm(c.text), c.composed) << c.text;
+}
+
 }  // namespace
 }  // namespace zelbrin
