@@ -22,6 +22,7 @@ class OutputBuffer {
   OutputBuffer& operator=(const OutputBuffer&) = delete;
 
   void Append(std::string_view bytes) {
+    if (bytes.empty()) return;  // an empty view may hold no pointer, which memcpy must not get
     if (bytes.size() > kCapacity - used_) {
       Flush();
       if (bytes.size() > kCapacity) {
