@@ -107,17 +107,7 @@ class DiskText {
   std::string_view Shown(std::string_view raw) {
     if (!decoder_ || zelbrin::IsValidUtf8(raw)) return raw;
     shown_.clear();
-    for (size_t at = 0; at <= raw.size();) {
-      const size_t end = std::min(raw.find('/', at), raw.size());
-      const std::string_view component = raw.substr(at, end - at);
-      if (zelbrin::IsValidUtf8(component)) {
-        shown_.append(component);
-      } else {
-        decoder_->Decode(component, shown_);
-      }
-      if (end < raw.size()) shown_.push_back('/');
-      at = end + 1;
-    }
+    AppendShownPath(raw, &*decoder_, shown_);
     return shown_;
   }
   // Whether `raw` is valid neither as UTF-8 nor in the code page.

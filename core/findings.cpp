@@ -141,7 +141,7 @@ std::string CaseVariantNote(const SpriteSearch& search, const MissingHints& hint
   std::string note = std::to_string(variants.size()) + " files differ only in case: ";
   for (size_t k = 0; k < variants.size(); ++k) {
     if (k > 0) note += ", ";
-    note += variants[k];
+    note += hints.Shown(variants[k]);
   }
   return note;
 }
@@ -549,7 +549,13 @@ std::string MissingHints::For(std::string_view lookedUp) const {
 }
 
 std::string MissingHints::Text(const Hint& hint) const {
-  return "did you mean " + std::string(tree_.Path(hint.file)) + "?";
+  return "did you mean " + Shown(tree_.Path(hint.file)) + "?";
+}
+
+std::string MissingHints::Shown(std::string_view path) const {
+  std::string shown;
+  AppendShownPath(path, decoder_ ? &*decoder_ : nullptr, shown);
+  return shown;
 }
 
 std::vector<MissingHints::Hint> MissingHints::For(
@@ -755,13 +761,6 @@ void Findings::AddNote(size_t i, std::string note, const SpriteSearch& search) {
     note += "id also on line " + std::to_string(line);
   }
   if (note.empty()) return;
-  // A hint names a file as the folders spell it; read in a code page, a
-  // name that is not UTF-8 holds the code page's bytes, shown decoded.
-  if (const DecodedTexts* decoded = search.Decoded(); decoded != nullptr && !IsValidUtf8(note)) {
-    std::string shown;
-    TextDecoder(decoded->codePage).Decode(note, shown);
-    note = std::move(shown);
-  }
   noteEntries_.push_back(static_cast<uint32_t>(i));
   notes_.push_back(note);
 }

@@ -59,8 +59,12 @@ class MissingHints {
   /// have one get a Hint, in the order of the names.
   std::vector<Hint> For(size_t count,
                         const std::function<void(size_t, std::string&)>& lookedUp) const;
-  /// The text of a hint: "did you mean Sub/alpha.png?".
+  /// The text of a hint: "did you mean Sub/alpha.png?", the file shown
+  /// as AppendShownPath shows it in these hints' code page.
   std::string Text(const Hint& hint) const;
+  /// `path`, a path of the tree, as AppendShownPath shows it in these
+  /// hints' code page.
+  std::string Shown(std::string_view path) const;
 
   /// The files of the folder that holds `path` (a file of the tree, '/'
   /// between components, as the file system spells it) whose names equal

@@ -120,5 +120,24 @@ TEST(MissingHints, SuggestAnotherExtensionThenAnotherFolderThenATypo) {
   EXPECT_EQ(bytes.For("дракон.bmp"), "");
 }
 
+// Read in a code page, a note names files as the report shows them: each
+// component that is not UTF-8 decoded on its own, the others kept.
+TEST(Findings, NotesShowRawLegacyNamesDecodedComponentByComponent) {
+  test_support::TempDir dir;
+  // A folder named in raw cp1251 ("\u041e\u0440\u0443\u0436\u0438\u0435") holding UTF-8 names.
+  dir.Write("item/\xce\xf0\xf3\xe6\xe8\xe5/\u043c\u0435\u0447.png", "x");
+  dir.Write("item/\xc4\xd0\xc0\xca\xce\xcd.bmp", "x");  // "\u0414\u0420\u0410\u041a\u041e\u041d"
+  dir.Write("item/\u0434\u0440\u0430\u043a\u043e\u043d.bmp", "x");
+  const SpriteSearch search =
+      LookUpSprites(TableOf({"\xee\xf0\xf3\xe6\xe8\xe5\\\xec\xe5\xf7", "\xc4\xf0\xe0\xea\xee\xed"}),
+                    dir / "item", CodePageChoice::Fixed(CodePage::kCp1251));
+  const Findings findings = Findings::Of(search, NativePath(dir / "item"), false);
+  EXPECT_EQ(findings.Note(0),
+            "did you mean \u041e\u0440\u0443\u0436\u0438\u0435/\u043c\u0435\u0447.png?");
+  EXPECT_EQ(findings.Note(1),
+            "2 files differ only in case: \u0414\u0420\u0410\u041a\u041e\u041d.bmp, "
+            "\u0434\u0440\u0430\u043a\u043e\u043d.bmp; id also on line 1");
+}
+
 }  // namespace
 }  // namespace zelbrin

@@ -116,6 +116,24 @@ void AppendFoldedName(std::string_view name, TextDecoder* decoder, std::string& 
   }
 }
 
+void AppendShownPath(std::string_view path, TextDecoder* decoder, std::string& out) {
+  if (decoder == nullptr || IsValidUtf8(path)) {
+    out.append(path);
+    return;
+  }
+  for (size_t at = 0; at <= path.size();) {
+    const size_t end = std::min(path.find('/', at), path.size());
+    const std::string_view component = path.substr(at, end - at);
+    if (IsValidUtf8(component)) {
+      out.append(component);
+    } else {
+      decoder->Decode(component, out);
+    }
+    if (end < path.size()) out.push_back('/');
+    at = end + 1;
+  }
+}
+
 std::string FoldedName(std::string_view name, TextDecoder* decoder) {
   std::string folded;
   AppendFoldedName(name, decoder, folded);

@@ -20,6 +20,12 @@ std::string FoldedName(std::string_view name, TextDecoder* decoder);
 /// The same, appended to `out`.
 void AppendFoldedName(std::string_view name, TextDecoder* decoder, std::string& out);
 
+/// Appends `path` (components joined by '/', names as the file system
+/// spells them) to `out` as a report shows it: with a `decoder`, each
+/// component that is not UTF-8 holds the bytes of the table's code page and
+/// is decoded on its own; without one, the bytes as they are.
+void AppendShownPath(std::string_view path, TextDecoder* decoder, std::string& out);
+
 /// Every regular file below an items folder, read once for the findings of
 /// a search: the folder and its subfolders, links to folders not followed,
 /// no folder read twice (by device and inode), a link to a file taken as a
