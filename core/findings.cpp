@@ -269,7 +269,8 @@ void AppendFoldedFolder(std::string_view folder, TextDecoder* decoder, std::stri
 
 // A Bloom filter of 64-bit keys in blocks of one cache line, so that a
 // question reads one line: it says for certain which keys no file has, and
-// holds about two bytes a key where a table of the keys would hold eight.
+// holds about ten bits a key where a table of the keys would hold eight
+// bytes.
 // The keys of texts of each length have a region of their own: names asked
 // about in the order of their lengths read one or two small regions at a
 // time, which stay in the cache.
@@ -363,13 +364,13 @@ MissingHints::MissingHints(const FolderTree& tree, std::optional<CodePage> codeP
     const std::string_view folder = tree.FolderOf(k);
     if (lastId == kNoFolder || folder != lastFolder) {
       folded.clear();
-      AppendFoldedFolder(folder, decoder_ ? &*decoder_ : nullptr, folded);
+      AppendFoldedFolder(folder, Decoder(), folded);
       lastId = folderIds_.emplace(folded, static_cast<uint32_t>(folderIds_.size())).first->second;
       lastFolder = folder;
     }
     folderOf_.push_back(lastId);
     folded.clear();
-    AppendFoldedName(tree.NameOf(k), decoder_ ? &*decoder_ : nullptr, folded);
+    AppendFoldedName(tree.NameOf(k), Decoder(), folded);
     names_.push_back(folded);
     const std::string_view name = names_[k];
     const auto file = static_cast<uint32_t>(k);
@@ -411,13 +412,11 @@ MissingHints::MissingHints(const FolderTree& tree, const SpriteSearch& search)
 
 MissingHints::~MissingHints() = default;
 
-std::string MissingHints::Fold(std::string_view name) const {
-  return FoldedName(name, decoder_ ? &*decoder_ : nullptr);
-}
+std::string MissingHints::Fold(std::string_view name) const { return FoldedName(name, Decoder()); }
 
 uint32_t MissingHints::FolderId(std::string_view folder) const {
   std::string folded;
-  AppendFoldedFolder(folder, decoder_ ? &*decoder_ : nullptr, folded);
+  AppendFoldedFolder(folder, Decoder(), folded);
   const auto id = folderIds_.find(folded);
   return id == folderIds_.end() ? kNoFolder : id->second;
 }
@@ -554,7 +553,7 @@ std::string MissingHints::Text(const Hint& hint) const {
 
 std::string MissingHints::Shown(std::string_view path) const {
   std::string shown;
-  AppendShownPath(path, decoder_ ? &*decoder_ : nullptr, shown);
+  AppendShownPath(path, Decoder(), shown);
   return shown;
 }
 
@@ -693,10 +692,6 @@ std::vector<MissingHints::Hint> MissingHints::For(
             [](const Hint& a, const Hint& b) { return a.asked < b.asked; });
   return hints;
 }
-
-}  // namespace zelbrin
-
-namespace zelbrin {
 
 Findings::Findings(const SpriteSearch& search) {
   for (size_t i = 0; i < search.size(); ++i) AddNote(i, {}, search);

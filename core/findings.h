@@ -116,6 +116,8 @@ class MissingHints {
   };
   static constexpr uint32_t kNoFolder = 0xFFFFFFFF;
 
+  // The decoder of the code page the hints fold in, or none for ASCII.
+  TextDecoder* Decoder() const { return decoder_ ? &*decoder_ : nullptr; }
   std::string Fold(std::string_view name) const;
   // The id of the folder whose components, '/' between them, fold to those
   // of `folder`, or kNoFolder.

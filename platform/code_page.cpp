@@ -117,6 +117,20 @@ size_t Utf8SequenceAt(std::string_view text, size_t i) {
   return length;
 }
 
+namespace {
+
+// The code point of the valid UTF-8 sequence of `length` bytes at i of `utf8`.
+char32_t CodePointAt(std::string_view utf8, size_t i, size_t length) {
+  const auto lead = static_cast<unsigned char>(utf8[i]);
+  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+  for (size_t k = 1; k < length; ++k) {
+    c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+  }
+  return c;
+}
+
+}  // namespace
+
 bool IsValidUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     const size_t length = Utf8SequenceAt(text, i);
@@ -189,10 +203,7 @@ void AppendUpperCase(std::string_view utf8, std::string& out) {
       ++i;
       continue;
     }
-    char32_t c = lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
+    const char32_t c = CodePointAt(utf8, i, length);
     const char32_t upper = c < 0x10000 ? bmp(c) : UpperCase(c);
     if (upper == c) {
       out.append(utf8.substr(i, length));  // most letters of most scripts have no case
@@ -214,11 +225,7 @@ bool SurelyComposed(std::string_view utf8) {
   for (size_t i = 0; i < utf8.size();) {
     const size_t length = Utf8SequenceAt(utf8, i);
     if (length == 0) return false;
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
+    const char32_t c = CodePointAt(utf8, i, length);
     i += length;
     if (c < 0x300 || (c >= 0xAC00 && c <= 0xD7A3)) continue;
     if ((c >= 0x1100 && c <= 0x11FF) || (c >= 0xA960 && c <= 0xA97F) ||
