@@ -18,6 +18,8 @@ class DuplicateIds {
 
   /// How many entries repeat an earlier entry's Id.
   size_t size() const { return entries_.size(); }
+  /// Those entries, ascending.
+  const std::vector<uint32_t>& Entries() const { return entries_; }
 
   /// The line of the first entry with the Id of entry i, when an earlier
   /// entry has it; else 0.

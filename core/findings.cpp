@@ -136,6 +136,7 @@ std::vector<std::string> FindOrphanBitmaps(const SpriteSearch& search, const Nat
 
 std::string CaseVariantNote(const SpriteSearch& search, const MissingHints& hints, size_t i) {
   if (search.Status(i) != SpriteStatus::kCaseMismatch) return {};
+  if (!hints.MayHaveCaseVariants(search.FilePieces(i))) return {};
   const std::vector<std::string_view> variants = hints.CaseVariants(search.File(i));
   if (variants.size() < 2) return {};
   std::string note = std::to_string(variants.size()) + " files differ only in case: ";
@@ -374,7 +375,16 @@ MissingHints::MissingHints(const FolderTree& tree, std::optional<CodePage> codeP
     names_.push_back(folded);
     const std::string_view name = names_[k];
     const auto file = static_cast<uint32_t>(k);
-    byExact_.Add(InFolder(lastId, name), file);
+    const uint32_t exact = InFolder(lastId, name);
+    byExact_.ForEach(exact, [&](uint32_t other) {
+      if (folderOf_[other] == lastId && NameOf(other) == name && tree.FolderOf(other) == folder) {
+        if (variantPaths_.empty() || variantPaths_.back() != PathHash({tree.Path(other), {}})) {
+          variantPaths_.push_back(PathHash({tree.Path(other), {}}));
+        }
+        variantPaths_.push_back(PathHash({tree.Path(k), {}}));
+      }
+    });
+    byExact_.Add(exact, file);
     byStem_.Add(ShortHash(TextHash(StemOf(name))), file);
     if (Squeezable(name)) squeezable.push_back(file);
     if (!IsAscii(name) && ComposedForm(name) != name) decomposed.push_back(file);
@@ -387,6 +397,8 @@ MissingHints::MissingHints(const FolderTree& tree, std::optional<CodePage> codeP
   for (const uint32_t file : decomposed) {
     byComposed_.Add(InFolder(folderOf_[file], ComposedForm(NameOf(file))), file);
   }
+  std::sort(variantPaths_.begin(), variantPaths_.end());
+  variantPaths_.erase(std::unique(variantPaths_.begin(), variantPaths_.end()), variantPaths_.end());
   const auto top = folderIds_.find("");
   topFolder_ = top == folderIds_.end() ? kNoFolder : top->second;
   // A name of n bytes has one key of n bytes and n of n - 1.
@@ -459,6 +471,11 @@ void MissingHints::Ask(std::string_view lookedUp, Question& question, TextDecode
   question.folder = id == folderIds_.end() ? kNoFolder : id->second;
   AppendFoldedName(components.back(), decoder, question.name);
   question.valid = true;
+}
+
+bool MissingHints::MayHaveCaseVariants(std::array<std::string_view, 2> file) const {
+  return !variantPaths_.empty() &&
+         std::binary_search(variantPaths_.begin(), variantPaths_.end(), PathHash(file));
 }
 
 std::vector<std::string_view> MissingHints::CaseVariants(std::string_view path) const {
@@ -717,18 +734,23 @@ Findings::Findings(const SpriteSearch& search, const ItemsIndex& index, bool orp
                                      : search.SpriteNameText(i));
     });
   }
+  // Most entries are found and have no note: only the others are looked at.
   auto hint = hints.begin();
   size_t missingAt = 0;
+  const std::vector<uint32_t>& repeated = search.Duplicates().Entries();
+  auto nextRepeated = repeated.begin();
   for (size_t i = 0; i < search.size(); ++i) {
+    const SpriteStatus status = search.Status(i);
+    const bool isRepeated = nextRepeated != repeated.end() && *nextRepeated == i;
+    if (status == SpriteStatus::kFound && !isRepeated) continue;
     std::string note;
-    switch (search.Status(i)) {
-      case SpriteStatus::kFound: break;
-      case SpriteStatus::kCaseMismatch: note = CaseVariantNote(search, index.hints, i); break;
-      case SpriteStatus::kMissing:
-        if (hint != hints.end() && hint->asked == missingAt) note = index.hints.Text(*hint++);
-        ++missingAt;
-        break;
+    if (status == SpriteStatus::kCaseMismatch) {
+      note = CaseVariantNote(search, index.hints, i);
+    } else if (status == SpriteStatus::kMissing) {
+      if (hint != hints.end() && hint->asked == missingAt) note = index.hints.Text(*hint++);
+      ++missingAt;
     }
+    if (isRepeated) ++nextRepeated;
     AddNote(i, std::move(note), search);
   }
   if (orphans) {

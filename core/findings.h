@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,6 +71,10 @@ class MissingHints {
   /// between components, as the file system spells it) whose names equal
   /// its name ignoring case as these hints fold it, in byte order.
   std::vector<std::string_view> CaseVariants(std::string_view path) const;
+  /// Whether the file whose path `file` makes (see SpriteSearch::FilePieces)
+  /// may have case variants: false says for certain that CaseVariants of
+  /// it holds at most the file itself.
+  bool MayHaveCaseVariants(std::array<std::string_view, 2> file) const;
 
  private:
   // Files by a 32-bit hash of a key, in open addressing: a question costs
@@ -146,6 +151,9 @@ class MissingHints {
   // from a missing one shares a key with it.
   std::unique_ptr<NearFilter> near_;
   uint32_t topFolder_ = kNoFolder;  // the items folder itself
+  // The hashes (as FindOrphanBitmaps hashes paths) of the files whose
+  // folder holds another file that folds to the same name; ascending.
+  std::vector<uint64_t> variantPaths_;
 };
 
 /// The note of an entry found only by ignoring case, when its folder holds
