@@ -147,6 +147,49 @@ std::string CaseVariantNote(const SpriteSearch& search, const MissingHints& hint
   return note;
 }
 
+// Polynomial hashes of the prefixes of a name, so that any part of it, and
+// the name with any one byte dropped, hash without being built.
+class PolyHash {
+ public:
+  explicit PolyHash(std::string_view name) : size_(name.size()) {
+    // Names are short: their sums fit the object, and only a long one
+    // takes the heap.
+    if (size_ > kInPlace) {
+      onHeap_.resize(2 * (size_ + 1));
+      prefix_ = onHeap_.data();
+      power_ = prefix_ + size_ + 1;
+    }
+    prefix_[0] = 0;
+    power_[0] = 1;
+    for (size_t i = 0; i < size_; ++i) {
+      prefix_[i + 1] = prefix_[i] * kBase + static_cast<unsigned char>(name[i]);
+      power_[i + 1] = power_[i] * kBase;
+    }
+  }
+  PolyHash(const PolyHash&) = delete;
+  PolyHash& operator=(const PolyHash&) = delete;
+
+  size_t size() const { return size_; }
+  /// The hash of the bytes from `from` up to `to`, the same wherever in a
+  /// name they stand.
+  uint64_t Part(size_t from, size_t to) const {
+    return prefix_[to] - prefix_[from] * power_[to - from];
+  }
+  /// The hash of the name without its byte i.
+  uint64_t Without(size_t i) const {
+    return prefix_[i] * power_[size_ - i - 1] + Part(i + 1, size_);
+  }
+
+ private:
+  static constexpr uint64_t kBase = 0x100000001b3ULL;
+  static constexpr size_t kInPlace = 128;
+  size_t size_;
+  uint64_t inPlace_[2 * (kInPlace + 1)];
+  uint64_t* prefix_ = inPlace_;
+  uint64_t* power_ = inPlace_ + kInPlace + 1;
+  std::vector<uint64_t> onHeap_;
+};
+
 namespace {
 
 // The image extensions a missing bitmap may have been saved with instead,
@@ -165,45 +208,40 @@ uint32_t InFolder(uint32_t folder, std::string_view name) {
   return ShortHash(FolderSeed(folder) ^ TextHash(name));
 }
 
-// Polynomial hashes of a name, so that the name with any one byte dropped
-// hashes without being built.
-constexpr uint64_t kBase = 0x100000001b3ULL;
+// A key of a name's hash in a folder, its bits spread.
+uint64_t KeyOf(uint64_t hash, uint64_t seed) {
+  const uint64_t mixed = (hash ^ seed) * 0xBF58476D1CE4E5B9ULL;
+  return mixed ^ (mixed >> 29);
+}
 
-// Calls `visit` with the 64-bit hash of `name` in `folder` and its length,
-// then with the hash of each of its one-byte deletions and theirs.
+// Calls `visit` with the key of the name that `hash` hashes in `folder`
+// and its length, then with the key of each of its one-byte deletions and
+// theirs.
 template <typename Visit>
-void NearHashes(uint32_t folder, std::string_view name, Visit visit) {
-  const size_t n = name.size();
-  // Names are short: their sums fit the stack, and only a long one
-  // takes the heap.
-  constexpr size_t kOnStack = 256;
-  uint64_t prefixOnStack[kOnStack + 1], powerOnStack[kOnStack + 1];
-  std::vector<uint64_t> prefixOnHeap, powerOnHeap;
-  uint64_t* prefix = prefixOnStack;
-  uint64_t* power = powerOnStack;
-  if (n > kOnStack) {
-    prefixOnHeap.resize(n + 1);
-    powerOnHeap.resize(n + 1);
-    prefix = prefixOnHeap.data();
-    power = powerOnHeap.data();
-  }
-  prefix[0] = 0;
-  power[0] = 1;
-  for (size_t i = 0; i < n; ++i) {
-    prefix[i + 1] = prefix[i] * kBase + static_cast<unsigned char>(name[i]);
-    power[i + 1] = power[i] * kBase;
-  }
+void NearHashes(uint32_t folder, const PolyHash& hash, Visit visit) {
+  const size_t n = hash.size();
   const uint64_t seed = FolderSeed(folder);
-  auto finish = [seed](uint64_t hash, size_t length) {
-    const uint64_t mixed = (hash ^ seed ^ length) * 0xBF58476D1CE4E5B9ULL;
-    return mixed ^ (mixed >> 29);
-  };
-  visit(finish(prefix[n], n), n);
-  for (size_t i = 0; i < n; ++i) {
-    // The bytes before i, shifted past the ones after it, and those after.
-    const uint64_t after = prefix[n] - prefix[i + 1] * power[n - i - 1];
-    visit(finish(prefix[i] * power[n - i - 1] + after, n - 1), n - 1);
-  }
+  visit(KeyOf(hash.Part(0, n), seed ^ n), n);
+  for (size_t i = 0; i < n; ++i) visit(KeyOf(hash.Without(i), seed ^ (n - 1)), n - 1);
+}
+
+// Calls `visit` with the keys that a name of `length` bytes in `folder`
+// one edit away from the name that `hash` hashes (or that name itself, when
+// it has that length) shares with it for certain: for a = (length - 1) / 2,
+// its first a bytes, or else its last length - a - 1 bytes, are those of
+// the name, since one edit changes at most the bytes a and a + 1 of such a
+// name, counted from the end when it comes before them. A missing name
+// with no key in common with any file of the three lengths next to its own
+// needs no closer look.
+template <typename Visit>
+void HalfKeys(uint32_t folder, const PolyHash& hash, size_t length, Visit visit) {
+  if (length == 0) return;
+  const size_t n = hash.size();
+  const size_t head = (length - 1) / 2;
+  const size_t tail = length - head - 1;
+  const uint64_t seed = FolderSeed(folder) ^ (length * 0xD6E8FEB86659FD93ULL);
+  if (head <= n) visit(KeyOf(hash.Part(0, head), seed));
+  if (tail <= n) visit(KeyOf(hash.Part(n - tail, n), ~seed));
 }
 
 // Whether `a` and `b` differ by one byte added, dropped or changed, or by
@@ -272,18 +310,18 @@ void AppendFoldedFolder(std::string_view folder, TextDecoder* decoder, std::stri
 // question reads one line: it says for certain which keys no file has, and
 // holds about ten bits a key where a table of the keys would hold eight
 // bytes.
-// The keys of texts of each length have a region of their own: names asked
-// about in the order of their lengths read one or two small regions at a
-// time, which stay in the cache.
+// The keys of texts of each length have a region of their own: names added
+// in the order of their lengths write one or two small regions at a time,
+// which stay in the cache.
 class MissingHints::NearFilter {
  public:
   /// `keysOfLength[m]` keys will be added for texts of m bytes.
-  explicit NearFilter(const std::vector<size_t>& keysOfLength) {
+  /// About ten bits a key (`bitsPerKey`) let through about one key in a
+  /// hundred that no file has.
+  explicit NearFilter(const std::vector<size_t>& keysOfLength, size_t bitsPerKey = 10) {
     size_t words = 0;
     for (const size_t keys : keysOfLength) {
-      // About ten bits a key, which lets through about one key in a
-      // hundred that no file has.
-      const size_t blocks = keys == 0 ? 0 : (keys * 10 + kBlockBits - 1) / kBlockBits;
+      const size_t blocks = keys == 0 ? 0 : (keys * bitsPerKey + kBlockBits - 1) / kBlockBits;
       regions_.push_back({words, blocks});
       words += blocks * kWords;
     }
@@ -410,10 +448,20 @@ MissingHints::MissingHints(const FolderTree& tree, std::optional<CodePage> codeP
     if (n > 0) keysOfLength[n - 1] += n;
   }
   near_ = std::make_unique<NearFilter>(keysOfLength);
+  // Two keys a name, in a filter small enough to stay in the cache, with
+  // more bits a key: it lets through few of the names that need no closer
+  // look.
+  std::vector<size_t> halvesOfLength(keysOfLength.size(), 0);
+  for (size_t k = 0; k < files; ++k) halvesOfLength[names_[k].size()] += 2;
+  halves_ = std::make_unique<NearFilter>(halvesOfLength, 16);
+  for (size_t k = 0; k < files; ++k) {
+    const size_t n = names_[k].size();
+    HalfKeys(folderOf_[k], PolyHash(names_[k]), n, [&](uint64_t key) { halves_->Add(key, n); });
+  }
   // Names of one length write to the same two regions: taken in the order
   // of their lengths, the regions stay in the cache.
   for (const uint32_t k : ByLength(files, [this](size_t k) { return names_[k].size(); })) {
-    NearHashes(folderOf_[k], names_[k],
+    NearHashes(folderOf_[k], PolyHash(names_[k]),
                [&](uint64_t key, size_t length) { near_->Add(key, length); });
   }
 }
@@ -494,6 +542,16 @@ std::vector<std::string_view> MissingHints::CaseVariants(std::string_view path) 
   });
   std::sort(variants.begin(), variants.end());
   return variants;
+}
+
+bool MissingHints::MayBeNear(const Question& question, const PolyHash& hash) const {
+  const size_t n = hash.size();
+  bool near = false;
+  for (size_t length = n == 0 ? 0 : n - 1; length <= n + 1 && !near; ++length) {
+    HalfKeys(question.folder, hash, length,
+             [&](uint64_t key) { near = near || halves_->MayHold(key, length); });
+  }
+  return near;
 }
 
 std::optional<uint32_t> MissingHints::CloseHint(const Question& question) const {
@@ -593,48 +651,57 @@ std::vector<MissingHints::Hint> MissingHints::For(
     std::vector<Question> questions;
     std::vector<uint32_t> questionOf;
   };
-  // Names are asked in the order of their lengths, which keeps the
-  // filter's regions that they read in the cache.
-  std::string text;
-  const std::vector<uint32_t> order = ByLength(count, [&](size_t k) {
-    lookedUp(k, text);
-    return text.size();
-  });
   const auto ask = [&](size_t from, size_t to, Asked& asked) {
     // A decoder of its own: its tables fill as it decodes.
     std::optional<TextDecoder> decoding;
     if (codePage_) decoding.emplace(*codePage_);
     TextDecoder* decoder = decoding ? &*decoding : nullptr;
-    Question question;
+    // The slots and filter lines that a name reads lie far apart in
+    // memory: a few names are in flight at once, each one's lines asked
+    // for when it is read, and used when the names after it have been read.
+    struct InFlight {
+      Question question;
+      std::vector<std::pair<uint64_t, size_t>> keys;  // its near keys and their lengths
+    };
+    constexpr size_t kInFlight = 4;
+    std::array<InFlight, kInFlight> ring;
     std::string name;
-    std::vector<std::pair<uint64_t, size_t>> keys;
-    for (size_t at = from; at < to; ++at) {
-      const uint32_t q = order[at];
+    const auto start = [&](size_t q, InFlight& flight) {
       lookedUp(q, name);
-      Ask(name, question, decoder);
-      if (!question.valid) continue;
-      if (const std::optional<uint32_t> file = CloseHint(question)) {
-        asked.hints.push_back({static_cast<uint32_t>(q), *file});
-        continue;
-      }
-      if (question.folder == kNoFolder) continue;
-      // The filter's lines are far apart in memory: all are asked for
-      // before any is read.
-      keys.clear();
-      NearHashes(question.folder, question.name, [&](uint64_t key, size_t length) {
-        keys.emplace_back(key, length);
+      Ask(name, flight.question, decoder);
+      flight.keys.clear();
+      if (!flight.question.valid) return;
+      byStem_.Prefetch(ShortHash(TextHash(StemOf(flight.question.name))));
+      if (flight.question.folder == kNoFolder) return;
+      const PolyHash hash(flight.question.name);
+      if (!MayBeNear(flight.question, hash)) return;
+      NearHashes(flight.question.folder, hash, [&](uint64_t key, size_t length) {
+        flight.keys.emplace_back(key, length);
         near_->Prefetch(key, length);
       });
+    };
+    const auto finish = [&](size_t q, const InFlight& flight) {
+      if (!flight.question.valid) return;
+      if (const std::optional<uint32_t> file = CloseHint(flight.question)) {
+        asked.hints.push_back({static_cast<uint32_t>(q), *file});
+        return;
+      }
+      // The names with no other hint ask the filter with each key.
       bool hit = false;
-      for (const auto& [key, length] : keys) {
+      for (const auto& [key, length] : flight.keys) {
         if (!near_->MayHold(key, length)) continue;
         asked.hits.push_back({key, static_cast<uint32_t>(asked.questions.size())});
         hit = true;
       }
       if (hit) {
         asked.questionOf.push_back(static_cast<uint32_t>(q));
-        asked.questions.push_back(question);
+        asked.questions.push_back(flight.question);
       }
+    };
+    for (size_t q = from; q < to + kInFlight; ++q) {
+      InFlight& flight = ring[q % kInFlight];
+      if (q >= from + kInFlight) finish(q - kInFlight, flight);
+      if (q < to) start(q, flight);
     }
   };
   // Many names are asked in two halves, the second on another thread.
@@ -681,7 +748,7 @@ std::vector<MissingHints::Hint> MissingHints::For(
   };
   std::vector<Keyed> files;  // the keys of files that a question shares
   for (size_t k = 0; k < tree_.size(); ++k) {
-    NearHashes(folderOf_[k], NameOf(static_cast<uint32_t>(k)), [&](uint64_t key, size_t) {
+    NearHashes(folderOf_[k], PolyHash(NameOf(static_cast<uint32_t>(k))), [&](uint64_t key, size_t) {
       if (wasHit(key)) files.push_back({key, static_cast<uint32_t>(k)});
     });
   }
@@ -739,13 +806,16 @@ Findings::Findings(const SpriteSearch& search, const ItemsIndex& index, bool orp
   size_t missingAt = 0;
   const std::vector<uint32_t>& repeated = search.Duplicates().Entries();
   auto nextRepeated = repeated.begin();
+  size_t speltAt = 0;
   for (size_t i = 0; i < search.size(); ++i) {
     const SpriteStatus status = search.Status(i);
     const bool isRepeated = nextRepeated != repeated.end() && *nextRepeated == i;
     if (status == SpriteStatus::kFound && !isRepeated) continue;
     std::string note;
     if (status == SpriteStatus::kCaseMismatch) {
-      note = CaseVariantNote(search, index.hints, i);
+      if (index.hints.MayHaveCaseVariants(search.FilePieces(i, speltAt))) {
+        note = CaseVariantNote(search, index.hints, i);
+      }
     } else if (status == SpriteStatus::kMissing) {
       if (hint != hints.end() && hint->asked == missingAt) note = index.hints.Text(*hint++);
       ++missingAt;
@@ -753,6 +823,7 @@ Findings::Findings(const SpriteSearch& search, const ItemsIndex& index, bool orp
     if (isRepeated) ++nextRepeated;
     AddNote(i, std::move(note), search);
   }
+
   if (orphans) {
     orphansListed_ = true;
     orphans_ = FindOrphanBitmaps(search, index.tree);

@@ -18,6 +18,8 @@
 
 namespace zelbrin {
 
+class PolyHash;
+
 /// The bitmaps of `tree` that no entry of `search` resolves to: every file
 /// whose name ends in ".bmp" in any case and that is not the File() of a
 /// found entry, sorted by their bytes.
@@ -94,6 +96,7 @@ class MissingHints {
       ++size_;
     }
     bool empty() const { return size_ == 0; }
+    void Prefetch(uint32_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
     // Calls `visit` with each file added with `hash`.
     template <typename Visit>
     void ForEach(uint32_t hash, Visit visit) const {
@@ -132,6 +135,9 @@ class MissingHints {
   void Ask(std::string_view lookedUp, Question& question, TextDecoder* decoder) const;
   // The hints that come before a name one edit away, or nothing.
   std::optional<uint32_t> CloseHint(const Question& question) const;
+  // Whether a name of the folder may be one edit away from the question's
+  // (see HalfKeys); false for certain when none is.
+  bool MayBeNear(const Question& question, const PolyHash& hash) const;
   std::string_view NameOf(uint32_t file) const { return names_[file]; }
 
   const FolderTree& tree_;
@@ -150,6 +156,8 @@ class MissingHints {
   // in a filter that says which keys no file has: a name one edit away
   // from a missing one shares a key with it.
   std::unique_ptr<NearFilter> near_;
+  // The two keys of each name that any name one edit away shares one of.
+  std::unique_ptr<NearFilter> halves_;
   uint32_t topFolder_ = kNoFolder;  // the items folder itself
   // The hashes (as FindOrphanBitmaps hashes paths) of the files whose
   // folder holds another file that folds to the same name; ascending.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -118,6 +119,47 @@ TEST(MissingHints, SuggestAnotherExtensionThenAnotherFolderThenATypo) {
   // In a code page, names fold as Unicode.
   EXPECT_EQ(MissingHints(tree, CodePage::kCp1251).For("дракон.bmp"), "did you mean Дракон.png?");
   EXPECT_EQ(bytes.For("дракон.bmp"), "");
+}
+
+// A name one edit away is found whatever byte the edit is at, however
+// short the name, asked one at a time and all at once; two edits are not.
+TEST(MissingHints, FindANameOneEditAwayAtAnyPlace) {
+  for (size_t length = 1; length <= 7; ++length) {
+    const std::string file = std::string("abcdefg").substr(0, length);
+    std::vector<std::string> near, far;
+    for (size_t at = 0; at <= length; ++at) {
+      near.push_back(file.substr(0, at) + "x" + file.substr(at));  // added
+      if (at == length) continue;
+      near.push_back(file.substr(0, at) + file.substr(at + 1));        // dropped
+      near.push_back(file.substr(0, at) + "x" + file.substr(at + 1));  // changed
+      far.push_back(file.substr(0, at) + "xy" + file.substr(at + 1));
+      if (at + 1 < length) {
+        std::string swapped = file;
+        std::swap(swapped[at], swapped[at + 1]);
+        near.push_back(swapped);
+        std::swap(swapped[0], swapped[length - 1]);
+        if (length > 3) far.push_back(swapped);
+      }
+    }
+    test_support::TempDir dir;
+    dir.Write("item/" + file, "x");
+    const FolderTree tree{NativePath(dir / "item")};
+    const MissingHints hints(tree, std::nullopt);
+    std::vector<std::string> asked = near;
+    asked.insert(asked.end(), far.begin(), far.end());
+    std::vector<std::string> expected, single, batch(asked.size());
+    for (size_t k = 0; k < asked.size(); ++k) {
+      const bool hinted = k < near.size() && !asked[k].empty();
+      expected.push_back(hinted ? "did you mean " + file + "?" : "");
+      single.push_back(hints.For(asked[k]));
+    }
+    for (const MissingHints::Hint& hint :
+         hints.For(asked.size(), [&](size_t k, std::string&name) { name = asked[k]; })) {
+      batch[hint.asked] = hints.Text(hint);
+    }
+    EXPECT_EQ(single, expected) << file;
+    EXPECT_EQ(batch, expected) << file;
+  }
 }
 
 // Read in a code page, a note names files as the report shows them: each
