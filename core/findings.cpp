@@ -134,10 +134,11 @@ std::vector<std::string> FindOrphanBitmaps(const SpriteSearch& search, const Nat
   return FindOrphanBitmaps(search, FolderTree(folder));
 }
 
-std::string CaseVariantNote(const SpriteSearch& search, const MissingHints& hints, size_t i) {
-  if (search.Status(i) != SpriteStatus::kCaseMismatch) return {};
-  if (!hints.MayHaveCaseVariants(search.FilePieces(i))) return {};
-  const std::vector<std::string_view> variants = hints.CaseVariants(search.File(i));
+namespace {
+
+// The note of a file found only by ignoring case, `file` as File() gives it.
+std::string VariantsNote(const MissingHints& hints, std::string_view file) {
+  const std::vector<std::string_view> variants = hints.CaseVariants(file);
   if (variants.size() < 2) return {};
   std::string note = std::to_string(variants.size()) + " files differ only in case: ";
   for (size_t k = 0; k < variants.size(); ++k) {
@@ -145,6 +146,14 @@ std::string CaseVariantNote(const SpriteSearch& search, const MissingHints& hint
     note += hints.Shown(variants[k]);
   }
   return note;
+}
+
+}  // namespace
+
+std::string CaseVariantNote(const SpriteSearch& search, const MissingHints& hints, size_t i) {
+  if (search.Status(i) != SpriteStatus::kCaseMismatch) return {};
+  if (!hints.MayHaveCaseVariants(search.FilePieces(i))) return {};
+  return VariantsNote(hints, search.File(i));
 }
 
 // Polynomial hashes of the prefixes of a name, so that any part of it, and
@@ -242,6 +251,16 @@ void HalfKeys(uint32_t folder, const PolyHash& hash, size_t length, Visit visit)
   const uint64_t seed = FolderSeed(folder) ^ (length * 0xD6E8FEB86659FD93ULL);
   if (head <= n) visit(KeyOf(hash.Part(0, head), seed));
   if (tail <= n) visit(KeyOf(hash.Part(n - tail, n), ~seed));
+}
+
+// Calls `visit` with each key that the name `hash` hashes shares with any
+// name of its folder one edit away (see HalfKeys), and the key's length.
+template <typename Visit>
+void NeighbourHalfKeys(uint32_t folder, const PolyHash& hash, Visit visit) {
+  const size_t n = hash.size();
+  for (size_t length = n == 0 ? 0 : n - 1; length <= n + 1; ++length) {
+    HalfKeys(folder, hash, length, [&](uint64_t key) { visit(key, length); });
+  }
 }
 
 // Whether `a` and `b` differ by one byte added, dropped or changed, or by
@@ -545,12 +564,10 @@ std::vector<std::string_view> MissingHints::CaseVariants(std::string_view path) 
 }
 
 bool MissingHints::MayBeNear(const Question& question, const PolyHash& hash) const {
-  const size_t n = hash.size();
   bool near = false;
-  for (size_t length = n == 0 ? 0 : n - 1; length <= n + 1 && !near; ++length) {
-    HalfKeys(question.folder, hash, length,
-             [&](uint64_t key) { near = near || halves_->MayHold(key, length); });
-  }
+  NeighbourHalfKeys(question.folder, hash, [&](uint64_t key, size_t length) {
+    near = near || halves_->MayHold(key, length);
+  });
   return near;
 }
 
@@ -746,9 +763,29 @@ std::vector<MissingHints::Hint> MissingHints::For(
     }
     return false;
   };
+  // Only a file that shares a half key with a question that hit can be
+  // one edit away from it: the others are passed over by a filter of
+  // those keys, without their near keys being hashed.
+  std::vector<size_t> halvesOfLength;
+  const auto askedHalves = [&](auto visit) {
+    for (const Question& question : questions) {
+      NeighbourHalfKeys(question.folder, PolyHash(question.name), visit);
+    }
+  };
+  askedHalves([&](uint64_t, size_t length) {
+    if (halvesOfLength.size() <= length) halvesOfLength.resize(length + 1, 0);
+    ++halvesOfLength[length];
+  });
+  NearFilter halves(halvesOfLength, 16);
+  askedHalves([&](uint64_t key, size_t length) { halves.Add(key, length); });
   std::vector<Keyed> files;  // the keys of files that a question shares
   for (size_t k = 0; k < tree_.size(); ++k) {
-    NearHashes(folderOf_[k], PolyHash(NameOf(static_cast<uint32_t>(k))), [&](uint64_t key, size_t) {
+    const PolyHash hash(NameOf(static_cast<uint32_t>(k)));
+    bool shares = false;
+    HalfKeys(folderOf_[k], hash, hash.size(),
+             [&](uint64_t key) { shares = shares || halves.MayHold(key, hash.size()); });
+    if (!shares) continue;
+    NearHashes(folderOf_[k], hash, [&](uint64_t key, size_t) {
       if (wasHit(key)) files.push_back({key, static_cast<uint32_t>(k)});
     });
   }
@@ -807,14 +844,18 @@ Findings::Findings(const SpriteSearch& search, const ItemsIndex& index, bool orp
   const std::vector<uint32_t>& repeated = search.Duplicates().Entries();
   auto nextRepeated = repeated.begin();
   size_t speltAt = 0;
+  std::unordered_map<std::string, std::string> variantNotes;  // by File()
   for (size_t i = 0; i < search.size(); ++i) {
     const SpriteStatus status = search.Status(i);
     const bool isRepeated = nextRepeated != repeated.end() && *nextRepeated == i;
     if (status == SpriteStatus::kFound && !isRepeated) continue;
     std::string note;
     if (status == SpriteStatus::kCaseMismatch) {
+      // Entries of one file share its note, made once.
       if (index.hints.MayHaveCaseVariants(search.FilePieces(i, speltAt))) {
-        note = CaseVariantNote(search, index.hints, i);
+        const auto [known, added] = variantNotes.try_emplace(search.File(i));
+        if (added) known->second = VariantsNote(index.hints, known->first);
+        note = known->second;
       }
     } else if (status == SpriteStatus::kMissing) {
       if (hint != hints.end() && hint->asked == missingAt) note = index.hints.Text(*hint++);
