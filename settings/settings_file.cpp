@@ -11,6 +11,7 @@
 #include "platform/line_reader.h"
 #include "platform/path_resolver.h"
 #include "platform/readable_file.h"
+#include "platform/user_folders.h"
 
 namespace zelbrin {
 namespace {
@@ -174,11 +175,19 @@ EnsureResult WriteSettings(const NativePath& path, const std::string& itemsFolde
   return result;
 }
 
-NativePath SettingsPath() {
+NativePath SettingsPathIn(const NativePath& programFolder) {
   // The folder is taken as the system spells it; the file's name is looked
   // up in it the way the rest of the program looks names up, case
   // variants included.
-  return PathResolver().ResolveBelow(ExecutableFolder(), kSettingsFileName).path;
+  PathResolver resolver;
+  ResolvedPath beside = resolver.ResolveBelow(programFolder, kSettingsFileName);
+  if (beside.IsFile() || CanCreateIn(programFolder)) return std::move(beside.path);
+  // An installed program's folder is not the user's to write.
+  const NativePath folder(UserConfigFolder().Native() + "/" + std::string(kSettingsFolderName));
+  CreateFolders(folder);  // a failure shows when the file cannot be created
+  return resolver.ResolveBelow(folder, kSettingsFileName).path;
 }
+
+NativePath SettingsPath() { return SettingsPathIn(ExecutableFolder()); }
 
 }  // namespace zelbrin

@@ -18,6 +18,9 @@ inline constexpr std::string_view kCodePageKey = "CodePage";
 
 /// The settings file's name, in the executable's folder.
 inline constexpr std::string_view kSettingsFileName = "Settings.cfg";
+/// The folder of the user's configuration folder that holds the settings
+/// file of an installed program.
+inline constexpr std::string_view kSettingsFolderName = "zelbrin";
 
 /// Looks `key` up in the settings file `fileName` and sets `value` to its
 /// value, or to the empty text when no line matches. A line matches when it
@@ -89,9 +92,15 @@ EnsureResult WriteSettings(PathText path, const std::string& itemsFolder,
 EnsureResult WriteSettings(const NativePath& path, const std::string& itemsFolder,
                            const std::string& tableFile, std::string_view codePage = {});
 
-/// The settings file beside the running executable: its folder as the
-/// system names it, '/' and SettingsFileName, a native path. Throws IoError
-/// when the folder cannot be found.
+/// The settings file of a program whose executable is in `programFolder`:
+/// SettingsFileName in that folder (as the system names it) when the folder
+/// holds one or this process can create files in it, which keeps a copied
+/// or unpacked program portable; else, for an installed program,
+/// SettingsFileName in the folder SettingsFolderName of the user's
+/// configuration folder (see UserConfigFolder), which is created when
+/// missing. Throws IoError when neither folder can be found.
+NativePath SettingsPathIn(const NativePath& programFolder);
+/// SettingsPathIn the running executable's folder.
 NativePath SettingsPath();
 
 }  // namespace zelbrin

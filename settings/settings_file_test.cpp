@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/io_error.h"
+#include "tests/bad_input/bad_input.h"
 #include "tests/settings_bytes.h"
 #include "tests/temp_dir.h"
 
@@ -330,6 +331,36 @@ TEST(SettingsPathTest, IsSettingsCfgBesideTheRunningExecutable) {
   EXPECT_TRUE(std::any_of(begin(folder), end(folder), [](const fs::directory_entry& entry) {
     return fs::equivalent(entry.path(), "/proc/self/exe");
   }));
+}
+
+// A program in a folder that holds no settings file and cannot be written
+// (an installed one) keeps its settings in the user's configuration folder,
+// made on the way; one whose folder holds a settings file, or can be
+// written, keeps them beside itself.
+TEST(SettingsPathTest, IsBesideTheProgramWhenItCanBeElseInTheUserFolder) {
+  test_support::TempDir dir;
+  dir.Write("portable/zelbrin", "x");
+  dir.Write("kept/Settings.cfg", "");
+  fs::create_directories(dir.path() / "installed");
+  fs::create_directories(dir.path() / "home");
+  test_support::OpenToEveryone(dir.path().string());
+  for (const char* open : {"portable", "home"}) fs::permissions(dir.path() / open, fs::perms::all);
+  for (const char* locked : {"kept", "installed"})
+    fs::permissions(dir.path() / locked, fs::perms(0555));
+  const std::string outcome = test_support::RunInChild(
+      [&] {
+        ::setenv("XDG_CONFIG_HOME", (dir / "home/config").c_str(), 1);
+        std::string paths;
+        for (const char* folder : {"portable", "kept", "installed"}) {
+          paths += SettingsPathIn(NativePath(dir / folder)).Native() + "\n";
+        }
+        return paths;
+      },
+      test_support::Rights::kRestricted);
+  if (outcome == test_support::kCannotRestrict) GTEST_SKIP() << outcome;
+  EXPECT_EQ(outcome, (dir / "portable/Settings.cfg") + "\n" + (dir / "kept/Settings.cfg") + "\n" +
+                         (dir / "home/config/zelbrin/Settings.cfg") + "\n");
+  EXPECT_TRUE(fs::is_directory(dir.path() / "home/config/zelbrin"));
 }
 
 }  // namespace
