@@ -7,20 +7,25 @@
 #                         (default 60); see tests/fuzz/README.md
 #   ./test.sh --lint      the Release build in build/, then scripts/lint.sh on it:
 #                         clang-format and clang-tidy over every tracked C++ file
+#   ./test.sh --package   the Release build in build/, then scripts/package_test.sh on it:
+#                         the Debian package checked, installed with dpkg -i (as root),
+#                         its zelbrin-check run on its sample, and removed again
 # Installs the Debian packages the build needs when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 sanitize=0
 lint=0
+package=0
 fuzz_seconds=
 for argument in "$@"; do
   case "$argument" in
     --sanitize) sanitize=1 ;;
     --lint) lint=1 ;;
+    --package) package=1 ;;
     --fuzz) fuzz_seconds=60 ;;
     --fuzz=*) fuzz_seconds=${argument#--fuzz=} ;;
-    -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "test.sh: unknown option $argument" >&2; exit 2 ;;
   esac
 done
@@ -50,6 +55,9 @@ cmake --build "$build" -j"$(nproc)"
 # Linting wants the compile commands and Qt's moc output of the build, not its tests.
 if [ "$lint" = 1 ]; then
   exec scripts/lint.sh "$build"
+fi
+if [ "$package" = 1 ]; then
+  exec scripts/package_test.sh "$build" --system
 fi
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

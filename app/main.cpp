@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -44,6 +45,9 @@ void CloseOnTerminationSignals(QWidget& window) {
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
+  // The installed menu entry and icon, for the desktop to match the window to.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.zelbrin.Zelbrin"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zelbrin")));
   zelbrin::QtUserDialogs dialogs;
   zelbrin::TFmZelbrin FmZelbrin(dialogs);
   zelbrin::TFmAbout FmAbout(dialogs);
