@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <future>
 #include <initializer_list>
 #include <span>
 #include <unistd.h>
@@ -21,6 +22,10 @@ void OutputBuffer::AppendNumber(size_t number) {
 }
 
 void OutputBuffer::WriteAll(const char* bytes, size_t size) {
+  if (sink_ != nullptr) {
+    sink_->append(bytes, size);
+    return;
+  }
   size_t done = 0;
   while (error_ == 0 && done < size) {
     ssize_t wrote = ::write(fd_, bytes + done, size - done);
@@ -80,7 +85,18 @@ std::string_view StatusWord(SpriteStatus status) {
 // The notes of a report's rows, walked once in entry order.
 class NoteWalk {
  public:
-  explicit NoteWalk(const Findings& findings) : findings_(findings) {}
+  /// A walk of the entries from `first` on.
+  explicit NoteWalk(const Findings& findings, size_t first = 0) : findings_(findings) {
+    size_t after = findings.NoteCount();
+    while (next_ < after) {
+      const size_t middle = next_ + (after - next_) / 2;
+      if (findings.NoteEntry(middle) < first) {
+        next_ = middle + 1;
+      } else {
+        after = middle;
+      }
+    }
+  }
   // The note of entry i; entries are asked for in ascending order.
   std::string_view At(size_t i) {
     while (next_ < findings_.NoteCount() && findings_.NoteEntry(next_) < i) ++next_;
@@ -147,51 +163,86 @@ void AppendCsvText(OutputBuffer& out, std::string_view text) {
   AppendCsvField(out, {&text, 1}, NeedsCsvQuotes(text));
 }
 
+// Writes the rows of entries 0 to count - 1 to `out` with `rows(from, to,
+// buffer)`, which writes those of the entries from up to to. A big report is
+// made in runs of entries two at a time, the second on another thread into
+// memory, and written in the order of the entries.
+template <typename Rows>
+void WriteRows(size_t count, OutputBuffer& out, Rows rows) {
+  constexpr size_t kRun = size_t{1} << 15;
+  if (count < 2 * kRun) {
+    rows(0, count, out);
+    return;
+  }
+  std::string made;
+  for (size_t from = 0; from < count; from += 2 * kRun) {
+    const size_t middle = std::min(from + kRun, count);
+    const size_t to = std::min(middle + kRun, count);
+    std::future<void> second;
+    if (middle < to) {
+      second = std::async(std::launch::async, [&made, &rows, middle, to] {
+        made.clear();
+        OutputBuffer part(made);
+        rows(middle, to, part);
+        part.Flush();
+      });
+    }
+    rows(from, middle, out);
+    if (second.valid()) {
+      second.get();
+      out.Append(made);
+    }
+  }
+}
+
 void WriteCsv(const ReportInput& input, OutputBuffer& out) {
   const SpriteSearch& search = input.search;
   const ItemTable& table = search.Table();
   out.Append("number,id,sprite,status,path,line,file,note\n");
   const bool quoteFolder = NeedsCsvQuotes(search.ItemsFolderText());
-  NoteWalk notes(input.findings);
-  DiskText disk(search);
-  size_t speltAt = 0;
-  for (size_t i = 0; i < search.size(); ++i) {
-    const SpriteStatus status = search.Status(i);
-    if (input.missingOnly && status != SpriteStatus::kMissing) continue;
-    std::string_view id = search.IdText(i);
-    std::string_view name = search.SpriteNameText(i);
-    bool quoteName = NeedsCsvQuotes(name);
-    out.AppendNumber(i);
-    out.Append(',');
-    AppendCsvField(out, {&id, 1}, NeedsCsvQuotes(id));
-    out.Append(',');
-    AppendCsvField(out, SpriteFilePieces(name), quoteName);
-    out.Append(',');
-    out.Append(StatusWord(status));
-    out.Append(',');
-    if (status != SpriteStatus::kMissing) {
-      AppendCsvField(out, SpritePathPieces(search.ItemsFolderText(), name),
-                     quoteFolder || quoteName);
-    }
-    out.Append(',');
-    out.AppendNumber(table.LineList[i]);
-    out.Append(',');
-    if (status != SpriteStatus::kMissing) {
-      // A name decoded for showing is spelt whole; else its pieces serve,
-      // which are most often those of the sprite file.
-      if (disk.Decodes()) {
-        AppendCsvText(out, disk.Shown(search.File(i)));
-      } else if (const std::optional<std::string_view> spelt = search.SpeltFile(i, speltAt)) {
-        AppendCsvFile(out, {*spelt, {}}, NeedsCsvQuotes(*spelt));
-      } else {
-        AppendCsvFile(out, SpriteFilePieces(name), quoteName);
+  WriteRows(search.size(), out, [&](size_t from, size_t to, OutputBuffer& out) {
+    NoteWalk notes(input.findings, from);
+    DiskText disk(search);
+    size_t speltAt = 0;
+    for (size_t i = from; i < to; ++i) {
+      const SpriteStatus status = search.Status(i);
+      if (input.missingOnly && status != SpriteStatus::kMissing) continue;
+      std::string_view id = search.IdText(i);
+      std::string_view name = search.SpriteNameText(i);
+      bool quoteName = NeedsCsvQuotes(name);
+      out.AppendNumber(i);
+      out.Append(',');
+      AppendCsvField(out, {&id, 1}, NeedsCsvQuotes(id));
+      out.Append(',');
+      AppendCsvField(out, SpriteFilePieces(name), quoteName);
+      out.Append(',');
+      out.Append(StatusWord(status));
+      out.Append(',');
+      if (status != SpriteStatus::kMissing) {
+        AppendCsvField(out, SpritePathPieces(search.ItemsFolderText(), name),
+                       quoteFolder || quoteName);
       }
+      out.Append(',');
+      out.AppendNumber(table.LineList[i]);
+      out.Append(',');
+      if (status != SpriteStatus::kMissing) {
+        // A name decoded for showing is spelt whole; else its pieces serve,
+        // which are most often those of the sprite file.
+        if (disk.Decodes()) {
+          AppendCsvText(out, disk.Shown(search.File(i)));
+        } else if (const std::optional<std::string_view> spelt = search.SpeltFile(i, speltAt)) {
+          AppendCsvFile(out, {*spelt, {}}, NeedsCsvQuotes(*spelt));
+        } else {
+          AppendCsvFile(out, SpriteFilePieces(name), quoteName);
+        }
+      }
+      out.Append(',');
+      if (const std::string_view note = notes.At(i); !note.empty()) AppendCsvText(out, note);
+      out.Append('\n');
     }
-    out.Append(',');
-    if (const std::string_view note = notes.At(i); !note.empty()) AppendCsvText(out, note);
-    out.Append('\n');
-  }
+  });
   if (input.missingOnly) return;
+  DiskText disk(search);
   for (const std::string& orphan : input.findings.Orphans()) {
     const std::string_view file = disk.Shown(orphan);
     out.Append(",,,orphan,");
@@ -214,35 +265,38 @@ void AppendCount(OutputBuffer& out, size_t count, std::string_view what) {
 void WriteText(const ReportInput& input, OutputBuffer& out) {
   const SpriteSearch& search = input.search;
   const ItemTable& table = search.Table();
-  NoteWalk notes(input.findings);
-  DiskText disk(search);
-  const auto endLine = [&out](std::string_view note) {
-    if (!note.empty()) {
-      out.Append("; ");
-      out.Append(note);
+  WriteRows(search.size(), out, [&](size_t from, size_t to, OutputBuffer& out) {
+    NoteWalk notes(input.findings, from);
+    DiskText disk(search);
+    const auto endLine = [&out](std::string_view note) {
+      if (!note.empty()) {
+        out.Append("; ");
+        out.Append(note);
+      }
+      out.Append('\n');
+    };
+    for (size_t i = from; i < to; ++i) {
+      const SpriteStatus status = search.Status(i);
+      if (status == SpriteStatus::kFound) continue;
+      if (input.missingOnly && status != SpriteStatus::kMissing) continue;
+      out.Append(input.tableText);
+      out.Append(':');
+      out.AppendNumber(table.LineList[i]);
+      out.Append(status == SpriteStatus::kMissing ? ": missing: " : ": case-mismatch: ");
+      AppendPieces(out, SpriteFilePieces(search.SpriteNameText(i)));
+      if (status == SpriteStatus::kCaseMismatch) {
+        out.Append(" is ");
+        out.Append(disk.Shown(search.File(i)));
+        out.Append(" on disk");
+      }
+      out.Append(" (id ");
+      out.Append(search.IdText(i));
+      out.Append(')');
+      endLine(notes.At(i));
     }
-    out.Append('\n');
-  };
-  for (size_t i = 0; i < search.size(); ++i) {
-    const SpriteStatus status = search.Status(i);
-    if (status == SpriteStatus::kFound) continue;
-    if (input.missingOnly && status != SpriteStatus::kMissing) continue;
-    out.Append(input.tableText);
-    out.Append(':');
-    out.AppendNumber(table.LineList[i]);
-    out.Append(status == SpriteStatus::kMissing ? ": missing: " : ": case-mismatch: ");
-    AppendPieces(out, SpriteFilePieces(search.SpriteNameText(i)));
-    if (status == SpriteStatus::kCaseMismatch) {
-      out.Append(" is ");
-      out.Append(disk.Shown(search.File(i)));
-      out.Append(" on disk");
-    }
-    out.Append(" (id ");
-    out.Append(search.IdText(i));
-    out.Append(')');
-    endLine(notes.At(i));
-  }
+  });
   if (!input.missingOnly) {
+    DiskText disk(search);
     const bool separated = input.itemsText.ends_with('/') || input.itemsText.ends_with('\\');
     for (const std::string& orphan : input.findings.Orphans()) {
       out.Append(input.itemsText);
@@ -382,47 +436,56 @@ void WriteJson(const ReportInput& input, OutputBuffer& out) {
                                  : R"(","code_page_detected":false)");
   }
   out.Append(",\"rows\":[");
-  NoteWalk notes(findings);
-  DiskText disk(search);
-  bool first = true;
-  for (size_t i = 0; i < search.size(); ++i) {
-    const SpriteStatus status = search.Status(i);
-    if (input.missingOnly && status != SpriteStatus::kMissing) continue;
-    const bool found = status != SpriteStatus::kMissing;
-    const std::string_view rawName = table.SpriteNameList[i];
-    const std::string_view rawId = table.IdList[i];
-    out.Append(first ? "\n{\"number\":" : ",\n{\"number\":");
-    first = false;
-    out.AppendNumber(i);
-    if (decoded == nullptr) {
-      AppendJsonText(out, "id", {&rawId, 1});
-      AppendJsonText(out, "sprite", SpriteFilePieces(rawName));
-    } else {
-      const std::string_view id = search.IdText(i);
-      AppendJsonText(out, "id", {&id, 1}, {&rawId, 1}, decoded->badId[i]);
-      AppendJsonText(out, "sprite", SpriteFilePieces(decoded->SpriteName(i)),
-                     SpriteFilePieces(rawName), decoded->badName[i]);
+  // The first row written has no comma before it.
+  size_t firstRow = 0;
+  if (input.missingOnly) {
+    while (firstRow < search.size() && search.Status(firstRow) != SpriteStatus::kMissing) {
+      ++firstRow;
     }
-    out.Append(R"(,"status":")");
-    out.Append(StatusWord(status));
-    out.Append('"');
-    if (found && decoded == nullptr) {
-      AppendJsonText(out, "path", SpritePathPieces(search.ItemsFolder(), rawName));
-    } else if (found) {
-      AppendJsonText(out, "path", SpritePathPieces(decoded->itemsFolder, decoded->SpriteName(i)),
-                     SpritePathPieces(search.ItemsFolder(), rawName),
-                     decoded->badFolder || decoded->badName[i]);
-    } else {
-      out.Append(R"(,"path":"")");
-    }
-    out.Append(",\"line\":");
-    out.AppendNumber(table.LineList[i]);
-    AppendJsonDiskText(out, "file", search.File(i), disk);
-    const std::string_view note = notes.At(i);
-    AppendJsonText(out, "note", {&note, 1});
-    out.Append('}');
   }
+  WriteRows(search.size(), out, [&](size_t from, size_t to, OutputBuffer& out) {
+    NoteWalk notes(findings, from);
+    DiskText disk(search);
+    for (size_t i = from; i < to; ++i) {
+      const SpriteStatus status = search.Status(i);
+      if (input.missingOnly && status != SpriteStatus::kMissing) continue;
+      const bool found = status != SpriteStatus::kMissing;
+      const std::string_view rawName = table.SpriteNameList[i];
+      const std::string_view rawId = table.IdList[i];
+      out.Append(i == firstRow ? "\n{\"number\":" : ",\n{\"number\":");
+      out.AppendNumber(i);
+      if (decoded == nullptr) {
+        AppendJsonText(out, "id", {&rawId, 1});
+        AppendJsonText(out, "sprite", SpriteFilePieces(rawName));
+      } else {
+        const std::string_view id = search.IdText(i);
+        AppendJsonText(out, "id", {&id, 1}, {&rawId, 1}, decoded->badId[i]);
+        AppendJsonText(out, "sprite", SpriteFilePieces(decoded->SpriteName(i)),
+                       SpriteFilePieces(rawName), decoded->badName[i]);
+      }
+      out.Append(R"(,"status":")");
+      out.Append(StatusWord(status));
+      out.Append('"');
+      if (found && decoded == nullptr) {
+        AppendJsonText(out, "path", SpritePathPieces(search.ItemsFolder(), rawName));
+      } else if (found) {
+        AppendJsonText(out, "path", SpritePathPieces(decoded->itemsFolder, decoded->SpriteName(i)),
+                       SpritePathPieces(search.ItemsFolder(), rawName),
+                       decoded->badFolder || decoded->badName[i]);
+      } else {
+        out.Append(R"(,"path":"")");
+      }
+      out.Append(",\"line\":");
+      out.AppendNumber(table.LineList[i]);
+      AppendJsonDiskText(out, "file", search.File(i), disk);
+      const std::string_view note = notes.At(i);
+      AppendJsonText(out, "note", {&note, 1});
+      out.Append('}');
+    }
+  });
   if (!input.missingOnly) {
+    DiskText disk(search);
+    bool first = firstRow == search.size();
     for (const std::string& orphan : findings.Orphans()) {
       out.Append(first ? "\n" : ",\n");
       first = false;

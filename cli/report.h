@@ -17,6 +17,9 @@ enum class ReportFormat { kText, kCsv, kJson };
 class OutputBuffer {
  public:
   explicit OutputBuffer(int fd) : fd_(fd), buffer_(new char[kCapacity]) {}
+  /// A buffer whose output is appended to `sink` instead of written out: a
+  /// part of a report made on another thread.
+  explicit OutputBuffer(std::string& sink) : sink_(&sink), buffer_(new char[kCapacity]) {}
   ~OutputBuffer() { Flush(); }
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
@@ -48,7 +51,8 @@ class OutputBuffer {
   static constexpr size_t kCapacity = 1 << 20;
   void WriteAll(const char* bytes, size_t size);
 
-  int fd_;
+  int fd_ = -1;
+  std::string* sink_ = nullptr;
   int error_ = 0;
   std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;

@@ -1,0 +1,98 @@
+// A report of more entries than one run of rows: the runs that are made on
+// two threads come out whole and in the order of the entries.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/run_process.h"
+#include "tests/temp_dir.h"
+
+namespace zelbrin {
+namespace {
+
+using test_support::RunCheck;
+using test_support::TempDir;
+
+// The first line where `actual` and `expected` differ, or "" when they do
+// not: a report this long is not diffed whole.
+std::string FirstDifference(std::string_view actual, std::string_view expected) {
+  size_t line = 1;
+  while (!actual.empty() || !expected.empty()) {
+    const std::string_view a = actual.substr(0, actual.find('\n'));
+    const std::string_view e = expected.substr(0, expected.find('\n'));
+    if (a != e || actual.empty() != expected.empty()) {
+      return "line " + std::to_string(line) + ": \"" + std::string(a) + "\" where \"" +
+             std::string(e) + "\" was expected";
+    }
+    actual.remove_prefix(std::min(actual.size(), a.size() + 1));
+    expected.remove_prefix(std::min(expected.size(), e.size() + 1));
+    ++line;
+  }
+  return "";
+}
+
+TEST(LargeReport, RowsOfEveryRunComeOutInOrder) {
+  constexpr size_t kEntries = 200'003;  // several runs, the last one short
+  TempDir dir;
+  // Every 50th entry has its bitmap, every 100th in another case; the
+  // others are named far from every bitmap, so no hint is given. An Id
+  // comes back every 50,000 entries, so that notes fall in later runs.
+  const auto name = [](size_t i) {
+    return (i % 50 == 0 ? "bitmap_" : "no_such_") + std::to_string(i);
+  };
+  const auto file = [&](size_t i) {
+    return (i % 100 == 0 ? "BITMAP_" : "bitmap_") + std::to_string(i) + ".bmp";
+  };
+  std::string table;
+  for (size_t i = 0; i < kEntries; ++i) {
+    table += std::to_string(i % 50'000) + "#" + name(i) + "#\n";
+    if (i % 50 == 0) dir.Write("item/" + file(i), "");
+  }
+  const std::string tablePath = dir.Write("table.txt", table);
+  const std::string items = dir / "item";
+  std::string csv = "number,id,sprite,status,path,line,file,note\n";
+  std::string text, json, missingJson;
+  for (size_t i = 0; i < kEntries; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string id = std::to_string(i % 50'000);
+    const std::string line = std::to_string(i + 1);
+    const bool found = i % 50 == 0;
+    const std::string status = !found ? "missing" : i % 100 == 0 ? "case-mismatch" : "found";
+    const std::string note = i < 50'000 ? "" : "id also on line " + std::to_string(i % 50'000 + 1);
+    const std::string sprite = name(i) + ".bmp";
+    csv += n + "," + id + "," + sprite + "," + status + "," + (found ? items + "\\" + sprite : "") +
+           "," + line + "," + (found ? file(i) : "") + "," + note + "\n";
+    if (status != "found") {
+      text += tablePath + ":" + line + ": " + status + ": " + sprite +
+              (found ? " is " + file(i) + " on disk" : "") + " (id " + id + ")" +
+              (note.empty() ? "" : "; " + note) + "\n";
+    }
+    const std::string row =
+        "{\"number\":" + n + ",\"id\":\"" + id + "\",\"sprite\":\"" + sprite + "\",\"status\":\"" +
+        status + "\",\"path\":\"" + (found ? items + "\\\\" + sprite : "") + "\",\"line\":" + line +
+        ",\"file\":\"" + (found ? file(i) : "") + "\",\"note\":\"" + note + "\"}";
+    json += (json.empty() ? "\n" : ",\n") + row;
+    if (!found) missingJson += (missingJson.empty() ? "\n" : ",\n") + row;
+  }
+  const auto run = [&](const char* format, bool missingOnly) {
+    std::vector<std::string> arguments{"--items", items, "--table", tablePath, "--format", format};
+    if (missingOnly) arguments.push_back("--missing-only");
+    return RunCheck(arguments).out;
+  };
+  EXPECT_EQ(FirstDifference(run("csv", false), csv), "");
+  const std::string textOut = run("text", false);
+  EXPECT_EQ(FirstDifference(textOut.substr(0, textOut.rfind('\n', textOut.size() - 2) + 1), text),
+            "");
+  const std::string jsonOut = run("json", false);
+  EXPECT_EQ(FirstDifference(jsonOut.substr(jsonOut.find("\"rows\":[") + 8), json + "\n]}\n"), "");
+  const std::string missingOut = run("json", true);
+  EXPECT_EQ(FirstDifference(missingOut.substr(missingOut.find("\"rows\":[") + 8),
+                            missingJson + "\n]}\n"),
+            "");
+}
+
+}  // namespace
+}  // namespace zelbrin
