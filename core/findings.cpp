@@ -778,16 +778,30 @@ std::vector<MissingHints::Hint> MissingHints::For(
   });
   NearFilter halves(halvesOfLength, 16);
   askedHalves([&](uint64_t key, size_t length) { halves.Add(key, length); });
-  std::vector<Keyed> files;  // the keys of files that a question shares
-  for (size_t k = 0; k < tree_.size(); ++k) {
-    const PolyHash hash(NameOf(static_cast<uint32_t>(k)));
-    bool shares = false;
-    HalfKeys(folderOf_[k], hash, hash.size(),
-             [&](uint64_t key) { shares = shares || halves.MayHold(key, hash.size()); });
-    if (!shares) continue;
-    NearHashes(folderOf_[k], hash, [&](uint64_t key, size_t) {
-      if (wasHit(key)) files.push_back({key, static_cast<uint32_t>(k)});
-    });
+  // The keys of files that a question shares, from two halves of the
+  // files at once when there are many.
+  const auto filesKeys = [&](size_t from, size_t to, std::vector<Keyed>& keys) {
+    for (size_t k = from; k < to; ++k) {
+      const PolyHash hash(NameOf(static_cast<uint32_t>(k)));
+      bool shares = false;
+      HalfKeys(folderOf_[k], hash, hash.size(),
+               [&](uint64_t key) { shares = shares || halves.MayHold(key, hash.size()); });
+      if (!shares) continue;
+      NearHashes(folderOf_[k], hash, [&](uint64_t key, size_t) {
+        if (wasHit(key)) keys.push_back({key, static_cast<uint32_t>(k)});
+      });
+    }
+  };
+  std::vector<Keyed> files;
+  if (tree_.size() < kTwoThreadsFrom) {
+    filesKeys(0, tree_.size(), files);
+  } else {
+    std::vector<Keyed> second;
+    std::future<void> other =
+        std::async(std::launch::async, [&] { filesKeys(tree_.size() / 2, tree_.size(), second); });
+    filesKeys(0, tree_.size() / 2, files);
+    other.get();
+    files.insert(files.end(), second.begin(), second.end());
   }
   std::sort(files.begin(), files.end(), byKey);
 
