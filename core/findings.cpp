@@ -828,8 +828,39 @@ std::vector<MissingHints::Hint> MissingHints::For(
   return hints;
 }
 
+namespace {
+
+// The notes of a run of entries, added in entry order.
+struct NoteRun {
+  std::vector<uint32_t> entries;
+  TextList notes;
+  size_t duplicateAt = 0;  // the walk of the repeated Ids
+
+  // Entry i's note, if any, and "id also on line N" after it when its Id
+  // is repeated.
+  void Add(size_t i, std::string note, const SpriteSearch& search) {
+    if (const uint32_t line = search.Duplicates().FirstLineOf(i, duplicateAt); line != 0) {
+      if (!note.empty()) note += "; ";
+      note += "id also on line " + std::to_string(line);
+    }
+    if (note.empty()) return;
+    entries.push_back(static_cast<uint32_t>(i));
+    notes.push_back(note);
+  }
+  // The notes of the run after this one.
+  void Append(const NoteRun& next) {
+    entries.insert(entries.end(), next.entries.begin(), next.entries.end());
+    for (size_t k = 0; k < next.notes.size(); ++k) notes.push_back(next.notes[k]);
+  }
+};
+
+}  // namespace
+
 Findings::Findings(const SpriteSearch& search) {
-  for (size_t i = 0; i < search.size(); ++i) AddNote(i, {}, search);
+  NoteRun run;
+  for (size_t i = 0; i < search.size(); ++i) run.Add(i, {}, search);
+  noteEntries_ = std::move(run.entries);
+  notes_ = std::move(run.notes);
 }
 
 Findings::Findings(const SpriteSearch& search, const ItemsIndex& index, bool orphans) {
@@ -852,32 +883,54 @@ Findings::Findings(const SpriteSearch& search, const ItemsIndex& index, bool orp
                                      : search.SpriteNameText(i));
     });
   }
-  // Most entries are found and have no note: only the others are looked at.
-  auto hint = hints.begin();
-  size_t missingAt = 0;
+  // Most entries are found and have no note: only the others are looked
+  // at, in two runs of the entries at once when there are many.
   const std::vector<uint32_t>& repeated = search.Duplicates().Entries();
-  auto nextRepeated = repeated.begin();
-  size_t speltAt = 0;
-  std::unordered_map<std::string, std::string> variantNotes;  // by File()
-  for (size_t i = 0; i < search.size(); ++i) {
-    const SpriteStatus status = search.Status(i);
-    const bool isRepeated = nextRepeated != repeated.end() && *nextRepeated == i;
-    if (status == SpriteStatus::kFound && !isRepeated) continue;
-    std::string note;
-    if (status == SpriteStatus::kCaseMismatch) {
-      // Entries of one file share its note, made once.
-      if (index.hints.MayHaveCaseVariants(search.FilePieces(i, speltAt))) {
-        const auto [known, added] = variantNotes.try_emplace(search.File(i));
-        if (added) known->second = VariantsNote(index.hints, known->first);
-        note = known->second;
+  const auto notesOf = [&](size_t from, size_t to, NoteRun& run) {
+    size_t missingAt = static_cast<size_t>(std::lower_bound(missing.begin(), missing.end(), from) -
+                                           missing.begin());
+    auto hint = std::lower_bound(hints.begin(), hints.end(), missingAt,
+                                 [](const MissingHints::Hint& hint, size_t asked) {
+                                   return hint.asked < asked;
+                                 });
+    auto nextRepeated = std::lower_bound(repeated.begin(), repeated.end(), from);
+    size_t speltAt = 0;
+    std::unordered_map<std::string, std::string> variantNotes;  // by File()
+    for (size_t i = from; i < to; ++i) {
+      const SpriteStatus status = search.Status(i);
+      const bool isRepeated = nextRepeated != repeated.end() && *nextRepeated == i;
+      if (status == SpriteStatus::kFound && !isRepeated) continue;
+      std::string note;
+      if (status == SpriteStatus::kCaseMismatch) {
+        // Entries of one file share its note, made once.
+        if (index.hints.MayHaveCaseVariants(search.FilePieces(i, speltAt))) {
+          const auto [known, added] = variantNotes.try_emplace(search.File(i));
+          if (added) known->second = VariantsNote(index.hints, known->first);
+          note = known->second;
+        }
+      } else if (status == SpriteStatus::kMissing) {
+        if (hint != hints.end() && hint->asked == missingAt) note = index.hints.Text(*hint++);
+        ++missingAt;
       }
-    } else if (status == SpriteStatus::kMissing) {
-      if (hint != hints.end() && hint->asked == missingAt) note = index.hints.Text(*hint++);
-      ++missingAt;
+      if (isRepeated) ++nextRepeated;
+      run.Add(i, std::move(note), search);
     }
-    if (isRepeated) ++nextRepeated;
-    AddNote(i, std::move(note), search);
+  };
+  constexpr size_t kTwoRunsFrom = 100000;
+  NoteRun first;
+  if (search.size() < kTwoRunsFrom) {
+    notesOf(0, search.size(), first);
+  } else {
+    NoteRun second;
+    const size_t half = search.size() / 2;
+    std::future<void> other =
+        std::async(std::launch::async, [&] { notesOf(half, search.size(), second); });
+    notesOf(0, half, first);
+    other.get();
+    first.Append(second);
   }
+  noteEntries_ = std::move(first.entries);
+  notes_ = std::move(first.notes);
 
   if (orphans) {
     orphansListed_ = true;
@@ -896,16 +949,6 @@ Findings Findings::Of(const SpriteSearch& search, const std::optional<NativePath
   std::optional<CodePage> codePage;
   if (const DecodedTexts* decoded = search.Decoded()) codePage = decoded->codePage;
   return Findings(search, ItemsIndex(*folder, codePage), orphans);
-}
-
-void Findings::AddNote(size_t i, std::string note, const SpriteSearch& search) {
-  if (const uint32_t line = search.Duplicates().FirstLineOf(i, duplicateAt_); line != 0) {
-    if (!note.empty()) note += "; ";
-    note += "id also on line " + std::to_string(line);
-  }
-  if (note.empty()) return;
-  noteEntries_.push_back(static_cast<uint32_t>(i));
-  notes_.push_back(note);
 }
 
 std::string_view Findings::Note(size_t i) const {

@@ -218,9 +218,7 @@ class Findings {
  private:
   // Notes of the entries that have none from the items folder: repeated Ids.
   explicit Findings(const SpriteSearch& search);
-  void AddNote(size_t i, std::string note, const SpriteSearch& search);
 
-  size_t duplicateAt_ = 0;             // the walk of the repeated Ids while notes are added
   std::vector<uint32_t> noteEntries_;  // ascending
   TextList notes_;
   bool orphansListed_ = false;
