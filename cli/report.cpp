@@ -8,11 +8,44 @@
 #include <span>
 #include <unistd.h>
 
+#include "cli/report_parts.h"
 #include "core/sprite_path.h"
 #include "platform/byte_scan.h"
 #include "platform/code_page.h"
 
 namespace zelbrin {
+
+void AppendPieces(OutputBuffer& out, Pieces pieces) {
+  for (std::string_view piece : pieces) out.Append(piece);
+}
+
+void AppendJsonString(OutputBuffer& out, Pieces pieces) {
+  static const char kHex[] = "0123456789abcdef";
+  out.Append('"');
+  for (std::string_view piece : pieces) {
+    for (size_t i = 0; i < piece.size();) {
+      unsigned char c = static_cast<unsigned char>(piece[i]);
+      size_t length = Utf8SequenceAt(piece, i);
+      if (length == 0) {
+        out.Append("\xEF\xBF\xBD");  // U+FFFD
+        i += 1;
+      } else if (c == '"' || c == '\\') {
+        out.Append('\\');
+        out.Append(static_cast<char>(c));
+        i += 1;
+      } else if (c < 0x20) {
+        out.Append("\\u00");
+        out.Append(kHex[c >> 4]);
+        out.Append(kHex[c & 15]);
+        i += 1;
+      } else {
+        out.Append(piece.substr(i, length));
+        i += length;
+      }
+    }
+  }
+  out.Append('"');
+}
 
 void OutputBuffer::AppendNumber(size_t number) {
   char digits[24];
@@ -39,13 +72,6 @@ bool OutputBuffer::Flush() {
 }
 
 namespace {
-
-// A text written as the pieces it is made of, back to back.
-using Pieces = std::span<const std::string_view>;
-
-void AppendPieces(OutputBuffer& out, Pieces pieces) {
-  for (std::string_view piece : pieces) out.Append(piece);
-}
 
 bool NeedsCsvQuotes(std::string_view text) {
   return byte_scan::HasAnyOf(text, ',', '"', '\r', '\n');
@@ -76,51 +102,6 @@ std::string_view StatusWord(SpriteStatus status) {
   }
   return "missing";
 }
-
-// The notes of a report's rows, walked once in entry order.
-class NoteWalk {
- public:
-  explicit NoteWalk(const Findings& findings) : findings_(findings) {}
-  // The note of entry i; entries are asked for in ascending order.
-  std::string_view At(size_t i) {
-    while (next_ < findings_.NoteCount() && findings_.NoteEntry(next_) < i) ++next_;
-    if (next_ < findings_.NoteCount() && findings_.NoteEntry(next_) == i) {
-      return findings_.NoteText(next_);
-    }
-    return {};
-  }
-
- private:
-  const Findings& findings_;
-  size_t next_ = 0;
-};
-
-// Texts of the file system (a found file, an orphan) as a report shows
-// them: read in a code page, a name that is not UTF-8 holds the code
-// page's bytes and is shown decoded, each component of a path on its own;
-// else as they are. A shown text lasts until the next one is asked for.
-class DiskText {
- public:
-  explicit DiskText(const SpriteSearch& search) {
-    if (const DecodedTexts* decoded = search.Decoded()) decoder_.emplace(decoded->codePage);
-  }
-  std::string_view Shown(std::string_view raw) {
-    if (!decoder_ || zelbrin::IsValidUtf8(raw)) return raw;
-    shown_.clear();
-    AppendShownPath(raw, &*decoder_, shown_);
-    return shown_;
-  }
-  // Whether `raw` is valid neither as UTF-8 nor in the code page.
-  bool Bad(std::string_view raw) {
-    return !zelbrin::IsValidUtf8(raw) && (!decoder_ || !decoder_->IsValid(raw));
-  }
-  // Whether texts are shown decoded: read in a code page.
-  bool Decodes() const { return decoder_.has_value(); }
-
- private:
-  std::optional<TextDecoder> decoder_;
-  std::string shown_;
-};
 
 // One CSV field of a file below the items folder, given as pieces in
 // which '\\' stands for '/'; `quote` says whether a piece needs quotes.
@@ -282,34 +263,6 @@ void WriteText(const ReportInput& input, OutputBuffer& out) {
 bool IsValidUtf8(Pieces pieces) {
   return std::all_of(pieces.begin(), pieces.end(),
                      [](std::string_view piece) { return zelbrin::IsValidUtf8(piece); });
-}
-
-void AppendJsonString(OutputBuffer& out, Pieces pieces) {
-  static const char kHex[] = "0123456789abcdef";
-  out.Append('"');
-  for (std::string_view piece : pieces) {
-    for (size_t i = 0; i < piece.size();) {
-      unsigned char c = static_cast<unsigned char>(piece[i]);
-      size_t length = Utf8SequenceAt(piece, i);
-      if (length == 0) {
-        out.Append("\xEF\xBF\xBD");  // U+FFFD
-        i += 1;
-      } else if (c == '"' || c == '\\') {
-        out.Append('\\');
-        out.Append(static_cast<char>(c));
-        i += 1;
-      } else if (c < 0x20) {
-        out.Append("\\u00");
-        out.Append(kHex[c >> 4]);
-        out.Append(kHex[c & 15]);
-        i += 1;
-      } else {
-        out.Append(piece.substr(i, length));
-        i += length;
-      }
-    }
-  }
-  out.Append('"');
 }
 
 void AppendJsonHex(OutputBuffer& out, Pieces pieces) {

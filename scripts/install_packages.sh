@@ -7,7 +7,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev libgl-dev libuchardet-dev libutf8proc-dev fonts-dejavu-core)
+          qt6-base-dev libgl-dev libuchardet-dev libutf8proc-dev libcli11-dev fonts-dejavu-core)
 [ "${1:-}" = --fuzz ] && packages+=(clang libclang-rt-14-dev)
 [ "${1:-}" = --lint ] && packages+=(clang-format clang-tidy)
 

@@ -1,0 +1,72 @@
+#pragma once
+
+// Pieces that the report formats share.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cli/report.h"
+#include "core/findings.h"
+#include "core/folder_tree.h"
+#include "core/sprite_lookup.h"
+#include "platform/code_page.h"
+
+namespace zelbrin {
+
+/// A text written as the pieces it is made of, back to back.
+using Pieces = std::span<const std::string_view>;
+
+void AppendPieces(OutputBuffer& out, Pieces pieces);
+
+/// The pieces as one JSON string, in quotes: each byte that belongs to no
+/// valid UTF-8 sequence becomes U+FFFD.
+void AppendJsonString(OutputBuffer& out, Pieces pieces);
+
+/// The notes of a report's rows, walked once in entry order.
+class NoteWalk {
+ public:
+  explicit NoteWalk(const Findings& findings) : findings_(findings) {}
+  // The note of entry i; entries are asked for in ascending order.
+  std::string_view At(size_t i) {
+    while (next_ < findings_.NoteCount() && findings_.NoteEntry(next_) < i) ++next_;
+    if (next_ < findings_.NoteCount() && findings_.NoteEntry(next_) == i) {
+      return findings_.NoteText(next_);
+    }
+    return {};
+  }
+
+ private:
+  const Findings& findings_;
+  size_t next_ = 0;
+};
+
+/// Texts of the file system (a found file, an orphan) as a report shows
+// them: read in a code page, a name that is not UTF-8 holds the code
+// page's bytes and is shown decoded, each component of a path on its own;
+// else as they are. A shown text lasts until the next one is asked for.
+class DiskText {
+ public:
+  explicit DiskText(const SpriteSearch& search) {
+    if (const DecodedTexts* decoded = search.Decoded()) decoder_.emplace(decoded->codePage);
+  }
+  std::string_view Shown(std::string_view raw) {
+    if (!decoder_ || IsValidUtf8(raw)) return raw;
+    shown_.clear();
+    AppendShownPath(raw, &*decoder_, shown_);
+    return shown_;
+  }
+  // Whether `raw` is valid neither as UTF-8 nor in the code page.
+  bool Bad(std::string_view raw) {
+    return !IsValidUtf8(raw) && (!decoder_ || !decoder_->IsValid(raw));
+  }
+  // Whether texts are shown decoded: read in a code page.
+  bool Decodes() const { return decoder_.has_value(); }
+
+ private:
+  std::optional<TextDecoder> decoder_;
+  std::string shown_;
+};
+
+}  // namespace zelbrin
