@@ -21,8 +21,8 @@ namespace {
 
 using namespace zelbrin;
 
-constexpr int kAllFound = 0;
-constexpr int kSomeMissing = 1;
+constexpr int kNothingFails = 0;
+constexpr int kSomethingFails = 1;
 constexpr int kCannotRun = 2;
 
 // The items folder, the table file and the code page to check with: as
@@ -144,13 +144,15 @@ int Check(const Options& options) {
   const SpriteSearch& search = checked.search;
   const Findings& findings = checked.findings;
 
+  const FindingList list(search, findings, options.failOn, nullptr);
+
   OutputBuffer out(STDOUT_FILENO);
   const ReportInput input{search, findings, paths.table, paths.items, options.missingOnly};
   WriteReport(input, options.format, out);
   if (!out.Flush()) {
     throw CannotRun{std::string("cannot write the report: ") + std::strerror(out.Error())};
   }
-  return search.MissingCount() == 0 ? kAllFound : kSomeMissing;
+  return list.FailingCount() == 0 ? kNothingFails : kSomethingFails;
 }
 
 }  // namespace
@@ -158,7 +160,7 @@ int Check(const Options& options) {
 int main(int argc, char** argv) {
   try {
     const std::optional<Options> options = ParseArguments(argc, argv);
-    if (!options) return std::fflush(stdout) == 0 ? kAllFound : kCannotRun;
+    if (!options) return std::fflush(stdout) == 0 ? kNothingFails : kCannotRun;
     return Check(*options);
   } catch (const CannotRun& error) {
     std::fprintf(stderr, "zelbrin-check: %s\n", error.message.c_str());

@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: zelbrin-check [--items DIR] [--table FILE] [--format text|csv|json]\n"
     "                     [--missing-only] [--orphans] [--code-page NAME]\n"
-    "                     [--settings FILE] [--save]\n"
+    "                     [--fail-on KINDS] [--settings FILE] [--save]\n"
     "\n"
     "Checks an item table (ID#spritename# lines) against a folder of sprite\n"
     "bitmaps (spritename.bmp) and reports the entries whose bitmap is missing.\n"
@@ -59,6 +59,12 @@ constexpr const char* kUsage =
     "                     case_mismatch, duplicate_ids, orphans) and the rows\n"
     "  --missing-only     only the rows of missing entries\n"
     "\n"
+    "What fails:\n"
+    "  --fail-on KINDS    the kinds of finding that make the run fail (exit 1), a\n"
+    "                     comma-separated list of missing, case-mismatch, orphan\n"
+    "                     and duplicate-id; default missing. orphan turns on\n"
+    "                     --orphans\n"
+    "\n"
     "Settings:\n"
     "  --settings FILE    the settings file to read the paths and the code page\n"
     "                     from when they are left out (default: Settings.cfg\n"
@@ -70,8 +76,9 @@ constexpr const char* kUsage =
     "  --help             show this help and exit\n"
     "  --version          show the version and exit\n"
     "\n"
-    "Exit status: 0 when no bitmap is missing (case mismatches, orphans and\n"
-    "repeated Ids alone exit 0), 1 when some are, 2 when the check cannot run.\n";
+    "Exit status: 1 when a finding of a --fail-on kind remains, 0 when none does\n"
+    "(by default: 0 when no bitmap is missing, as case mismatches, orphans and\n"
+    "repeated Ids alone exit 0), 2 when the check cannot run.\n";
 
 std::optional<ReportFormat> ParseFormat(std::string_view text) {
   if (text == "text") return ReportFormat::kText;
@@ -132,6 +139,7 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv) {
   std::string format;
   std::string codePage;
   std::string settings;
+  std::string failOn;
   bool help = false;
   bool version = false;
   CLI::Option* itemsOption = app.add_option("--items", items);
@@ -139,6 +147,7 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv) {
   CLI::Option* formatOption = app.add_option("--format", format);
   CLI::Option* codePageOption = app.add_option("--code-page", codePage);
   CLI::Option* settingsOption = app.add_option("--settings", settings);
+  CLI::Option* failOnOption = app.add_option("--fail-on", failOn);
   const auto flag = [&app](const char* name, bool& value) {
     app.add_flag(name, value)->disable_flag_override();
   };
@@ -187,6 +196,15 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv) {
   if (*codePageOption) {
     options.codePage = ParseCodePageChoice(codePage);
     if (!options.codePage) throw CannotRun{UnknownCodePage(codePage, "")};
+  }
+  if (*failOnOption) {
+    const KindList kinds = ParseKindList(failOn);
+    if (kinds.unknown) {
+      throw CannotRun{"unknown kind '" + *kinds.unknown +
+                      "' in --fail-on (use missing, case-mismatch, orphan or duplicate-id)"};
+    }
+    options.failOn = kinds.kinds;
+    if (options.failOn.Has(FindingKind::kOrphan)) options.orphans = true;
   }
   if (options.save && (!options.items || !options.table)) {
     throw CannotRun{"--save needs both --items and --table"};

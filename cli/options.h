@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/finding_list.h"
 #include "cli/report.h"
 #include "core/code_page_choice.h"
 
@@ -18,6 +19,7 @@ struct Options {
   ReportFormat format = ReportFormat::kText;
   bool missingOnly = false;
   bool orphans = false;
+  KindSet failOn{FindingKind::kMissing};  ///< the kinds of finding that make the run exit 1
 };
 
 /// Thrown for anything that keeps the check from running; its text follows

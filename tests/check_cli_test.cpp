@@ -124,6 +124,35 @@ TEST_F(CheckCli, NothingMissingExitsZero) {
                             "2 entries, 1 found, 0 missing, 1 case-mismatch\n");
 }
 
+// Only the kinds of finding that --fail-on names make the run exit 1.
+TEST_F(CheckCli, FailOnChoosesTheKindsThatFail) {
+  // One case mismatch; the items folder holds bitmaps that no entry uses.
+  const std::string table = Table("1#alpha#\n2#ALPHA\n");
+  const struct {
+    const char* kinds;
+    int exitCode;
+  } cases[] = {
+      {"missing", 0},
+      {"case-mismatch", 1},
+      {"duplicate-id", 0},
+      {"missing,duplicate-id", 0},
+      {"orphan", 1},  // which lists the orphans, as --orphans does
+      {"duplicate-id,case-mismatch", 1},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult result =
+        RunCheck({"--items", items_, "--table", table, "--fail-on", c.kinds, "--format", "csv"});
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.kinds;
+    EXPECT_EQ(result.out.find(",orphan,") != std::string::npos,
+              std::string_view(c.kinds) == "orphan")
+        << c.kinds;
+  }
+  const ProcessResult duplicate =
+      RunCheck({"--items", items_, "--table", Table("1#alpha#\n1#Beta#\n"),
+                "--fail-on=duplicate-id"});
+  EXPECT_EQ(duplicate.exitCode, 1);
+}
+
 TEST_F(CheckCli, CannotRunExitsTwoWithOneLine) {
   std::string table = Table("1#alpha#\n");
   std::string missingTable = dir_ / "none.txt";
@@ -161,6 +190,12 @@ TEST_F(CheckCli, CannotRunExitsTwoWithOneLine) {
        "zelbrin-check: unknown option -x (see --help)\n"},
       {{"--items", items_, "--table", table, "stray"},
        "zelbrin-check: unexpected argument stray (see --help)\n"},
+      {{"--items", items_, "--table", table, "--fail-on", "missing,orphans"},
+       "zelbrin-check: unknown kind 'orphans' in --fail-on (use missing, case-mismatch, orphan "
+       "or duplicate-id)\n"},
+      {{"--items", items_, "--table", table, "--fail-on="},
+       "zelbrin-check: unknown kind '' in --fail-on (use missing, case-mismatch, orphan or "
+       "duplicate-id)\n"},
       {{"--items", items_, "--table", table, "--code-page", "koi8"},
        "zelbrin-check: unknown code page 'koi8' (use cp1251, cp1252, cp932 (shift_jis), cp936 "
        "(gbk), cp949 (uhc), cp950 (big5), utf-8, auto or bytes)\n"},
@@ -278,7 +313,7 @@ TEST(CheckCliInfo, HelpAndVersion) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("Usage: zelbrin-check"), std::string::npos);
   for (const char* option : {"--items", "--table", "--code-page", "--orphans", "--format",
-                             "--missing-only", "--settings", "--save", "--version"}) {
+                             "--missing-only", "--fail-on", "--settings", "--save", "--version"}) {
     EXPECT_NE(help.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
   }
   EXPECT_EQ(RunCheck({"-h"}).out, help.out);

@@ -1,0 +1,121 @@
+#include "cli/finding_list.h"
+
+#include <algorithm>
+
+#include "cli/baseline.h"
+#include "cli/report_parts.h"
+#include "core/sprite_path.h"
+
+namespace zelbrin {
+
+std::string_view KindWord(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::kMissing: return "missing";
+    case FindingKind::kCaseMismatch: return "case-mismatch";
+    case FindingKind::kOrphan: return "orphan";
+    case FindingKind::kDuplicateId: return "duplicate-id";
+  }
+  return "missing";
+}
+
+std::optional<FindingKind> ParseKindWord(std::string_view word) {
+  for (const FindingKind kind : kFindingKinds) {
+    if (KindWord(kind) == word) return kind;
+  }
+  return std::nullopt;
+}
+
+std::string_view KindRule(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::kMissing: return "missing-sprite";
+    case FindingKind::kCaseMismatch: return "case-mismatch";
+    case FindingKind::kOrphan: return "orphan-bitmap";
+    case FindingKind::kDuplicateId: return "duplicate-id";
+  }
+  return "missing-sprite";
+}
+
+std::string_view KindTitle(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::kMissing: return "missing sprite";
+    case FindingKind::kCaseMismatch: return "case mismatch";
+    case FindingKind::kOrphan: return "orphan bitmap";
+    case FindingKind::kDuplicateId: return "duplicate id";
+  }
+  return "missing sprite";
+}
+
+KindList ParseKindList(std::string_view text) {
+  KindList list;
+  while (true) {
+    const size_t comma = text.find(',');
+    const std::string_view word = text.substr(0, comma);
+    if (const std::optional<FindingKind> kind = ParseKindWord(word)) {
+      list.kinds.Add(*kind);
+    } else {
+      list.unknown = std::string(word);
+      return list;
+    }
+    if (comma == std::string_view::npos) return list;
+    text.remove_prefix(comma + 1);
+  }
+}
+
+class BaselineKeys::Disk : public DiskText {
+  using DiskText::DiskText;
+};
+
+BaselineKeys::BaselineKeys(const SpriteSearch& search, const Findings& findings)
+    : search_(search), findings_(findings), disk_(std::make_unique<Disk>(search)) {}
+
+BaselineKeys::~BaselineKeys() = default;
+
+std::string_view BaselineKeys::Of(const Finding& finding) {
+  key_.assign(KindWord(finding.kind));
+  key_ += '\t';
+  if (finding.kind == FindingKind::kOrphan) {
+    key_ += '\t';
+    AppendBaselineField(key_, disk_->Shown(findings_.Orphans()[finding.at]));
+    return key_;
+  }
+  AppendBaselineField(key_, search_.IdText(finding.at));
+  key_ += '\t';
+  AppendBaselineField(key_, search_.SpriteNameText(finding.at));
+  AppendBaselineField(key_, kSpriteExtension);
+  return key_;
+}
+
+FindingList::FindingList(const SpriteSearch& search, const Findings& findings, KindSet failOn,
+                         Baseline* baseline)
+    : hasBaseline_(baseline != nullptr) {
+  findings_.reserve(search.MissingCount() + search.CaseMismatchCount() +
+                    search.Duplicates().size() + findings.Orphans().size());
+  size_t duplicateAt = 0;
+  for (size_t i = 0; i < search.size(); ++i) {
+    const auto at = static_cast<uint32_t>(i);
+    switch (search.Status(i)) {
+      case SpriteStatus::kFound: break;
+      case SpriteStatus::kCaseMismatch:
+        findings_.push_back({at, FindingKind::kCaseMismatch, false, false});
+        break;
+      case SpriteStatus::kMissing: findings_.push_back({at, FindingKind::kMissing, false, false});
+    }
+    if (search.Duplicates().FirstLineOf(i, duplicateAt) != 0) {
+      findings_.push_back({at, FindingKind::kDuplicateId, false, false});
+    }
+  }
+  for (size_t k = 0; k < findings.Orphans().size(); ++k) {
+    findings_.push_back({static_cast<uint32_t>(k), FindingKind::kOrphan, false, false});
+  }
+  std::optional<BaselineKeys> keys;
+  if (baseline != nullptr) keys.emplace(search, findings);
+  for (Finding& finding : findings_) {
+    if (keys) finding.known = baseline->Take(keys->Of(finding));
+    finding.failing = failOn.Has(finding.kind) && !finding.known;
+    known_ += finding.known ? 1 : 0;
+    failing_ += finding.failing ? 1 : 0;
+  }
+  if (baseline != nullptr) fixed_ = baseline->Left();
+}
+
+}  // namespace zelbrin
