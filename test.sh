@@ -51,5 +51,6 @@ cmake --build "$build" -j"$(nproc)"
 if [ "$lint" = 1 ]; then
   exec scripts/lint.sh "$build"
 fi
+scripts/install_test_tools.sh "$build/test-tools"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

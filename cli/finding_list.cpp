@@ -115,7 +115,13 @@ FindingList::FindingList(const SpriteSearch& search, const Findings& findings, K
     known_ += finding.known ? 1 : 0;
     failing_ += finding.failing ? 1 : 0;
   }
-  if (baseline != nullptr) fixed_ = baseline->Left();
+  if (baseline == nullptr) return;
+  fixed_ = baseline->Left();
+  // Orphans not looked for are not gone.
+  if (!findings.OrphansListed()) {
+    std::erase_if(fixed_,
+                  [](const FixedFinding& fixed) { return fixed.kind == FindingKind::kOrphan; });
+  }
 }
 
 }  // namespace zelbrin

@@ -85,7 +85,8 @@ class FindingList {
   std::span<const Finding> All() const { return findings_; }
   size_t FailingCount() const { return failing_; }
   size_t KnownCount() const { return known_; }
-  /// Whether a baseline was given, and its findings that are gone, sorted.
+  /// Whether a baseline was given, and its findings that are gone, sorted
+  /// (orphans only when they were looked for).
   bool HasBaseline() const { return hasBaseline_; }
   const std::vector<FixedFinding>& Fixed() const { return fixed_; }
 

@@ -1,18 +1,25 @@
 // zelbrin-check: tells which entries of an item table have no sprite bitmap
 // in the items folder, for scripts and CI.
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
+#include "cli/baseline.h"
 #include "cli/options.h"
 #include "cli/report.h"
 #include "core/code_page_choice.h"
 #include "core/search_pipeline.h"
+#include "platform/atomic_file.h"
 #include "platform/io_error.h"
 #include "platform/path_resolver.h"
 #include "settings/settings_file.h"
@@ -130,6 +137,43 @@ Paths ResolvePaths(const Options& options) {
   return paths;
 }
 
+// Appends the markdown report to the file that GITHUB_STEP_SUMMARY names,
+// as a GitHub Actions step shows it.
+void AppendStepSummary(const ReportInput& input) {
+  const char* summary = std::getenv("GITHUB_STEP_SUMMARY");
+  if (summary == nullptr || *summary == '\0') return;
+  const int fd = ::open(summary, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    throw CannotRun{
+        std::string("cannot open the step summary ") + summary + ": " + std::strerror(errno)};
+  }
+  bool written = false;
+  int error = 0;
+  {
+    OutputBuffer out(fd);
+    WriteReport(input, ReportFormat::kMarkdown, out);
+    written = out.Flush();
+    error = out.Error();
+  }
+  if (::close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written) {
+    throw CannotRun{
+        std::string("cannot write the step summary ") + summary + ": " + std::strerror(error)};
+  }
+}
+
+// Writes every finding of `list` to the baseline file `text`.
+void WriteBaseline(const std::string& text, const CheckedSearch& checked, const FindingList& list) {
+  BaselineKeys keys(checked.search, checked.findings);
+  std::vector<std::string> lines;
+  lines.reserve(list.All().size());
+  for (const Finding& finding : list.All()) lines.emplace_back(keys.Of(finding));
+  ReplaceFile(ResolvePath(text).path, BaselineText(std::move(lines)));
+}
+
 int Check(const Options& options) {
   const Paths paths = ResolvePaths(options);
   const SearchPlan plan = PlanSearch(paths.table, paths.items);
@@ -140,14 +184,27 @@ int Check(const Options& options) {
       throw CannotRun{"items folder not found: " + paths.items + paths.itemsSource};
     case SearchOutcome::kReady: break;
   }
+  // A baseline that cannot be read stops the run before the check.
+  std::optional<Baseline> baseline;
+  if (options.baseline) baseline = Baseline::Read(ResolvePath(*options.baseline).path);
+
   const CheckedSearch checked = RunCheck(plan, options.orphans, {}, paths.codePage);
   const SpriteSearch& search = checked.search;
   const Findings& findings = checked.findings;
+  const FindingList list(search, findings, options.failOn, baseline ? &*baseline : nullptr);
+  if (options.writeBaseline) WriteBaseline(*options.writeBaseline, checked, list);
 
-  const FindingList list(search, findings, options.failOn, nullptr);
-
+  const std::string itemsNative = plan.itemsFolder ? plan.itemsFolder->Native() : std::string();
+  const ReportInput input{search,
+                          findings,
+                          paths.table,
+                          paths.items,
+                          options.missingOnly,
+                          list,
+                          plan.table.Native(),
+                          itemsNative};
+  if (options.format == ReportFormat::kGithub) AppendStepSummary(input);
   OutputBuffer out(STDOUT_FILENO);
-  const ReportInput input{search, findings, paths.table, paths.items, options.missingOnly};
   WriteReport(input, options.format, out);
   if (!out.Flush()) {
     throw CannotRun{std::string("cannot write the report: ") + std::strerror(out.Error())};

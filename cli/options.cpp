@@ -4,15 +4,18 @@
 
 #include <cstdio>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace zelbrin {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: zelbrin-check [--items DIR] [--table FILE] [--format text|csv|json]\n"
+    "Usage: zelbrin-check [--items DIR] [--table FILE] [--format FORMAT]\n"
     "                     [--missing-only] [--orphans] [--code-page NAME]\n"
-    "                     [--fail-on KINDS] [--settings FILE] [--save]\n"
+    "                     [--fail-on KINDS] [--baseline FILE] [--write-baseline FILE]\n"
+    "                     [--settings FILE] [--save]\n"
     "\n"
     "Checks an item table (ID#spritename# lines) against a folder of sprite\n"
     "bitmaps (spritename.bmp) and reports the entries whose bitmap is missing.\n"
@@ -56,14 +59,39 @@ constexpr const char* kUsage =
     "                     line the table line; file the bitmap as the folder\n"
     "                     spells it, '/' between folders), then the orphans;\n"
     "                     json: the counts (entries, found, missing,\n"
-    "                     case_mismatch, duplicate_ids, orphans) and the rows\n"
-    "  --missing-only     only the rows of missing entries\n"
+    "                     case_mismatch, duplicate_ids, orphans) and the rows;\n"
+    "                     for CI, one finding each (a missing or case-mismatch\n"
+    "                     entry, a repeated Id, an orphan), those of --fail-on\n"
+    "                     kinds as errors, the others as warnings:\n"
+    "                     github: GitHub Actions workflow commands, at most 10\n"
+    "                     errors and 10 warnings, then a notice of how many more;\n"
+    "                     with GITHUB_STEP_SUMMARY set, the markdown report is\n"
+    "                     appended to that file;\n"
+    "                     sarif: a SARIF 2.1.0 log, for code scanning;\n"
+    "                     junit: JUnit XML, a test case per finding and one with\n"
+    "                     the counts;\n"
+    "                     markdown: the counts and the first 50 findings, those\n"
+    "                     that fail first, for a pull-request comment;\n"
+    "                     rename-sh: a POSIX sh script that renames the files and\n"
+    "                     folders of case mismatches to the table's spelling\n"
+    "                     (mv -n, deepest first; renames that would collide or\n"
+    "                     that entries want spelt two ways are commented out)\n"
+    "  --missing-only     only the rows (or findings) of missing entries\n"
     "\n"
     "What fails:\n"
     "  --fail-on KINDS    the kinds of finding that make the run fail (exit 1), a\n"
     "                     comma-separated list of missing, case-mismatch, orphan\n"
     "                     and duplicate-id; default missing. orphan turns on\n"
     "                     --orphans\n"
+    "  --baseline FILE    the findings a --write-baseline run wrote to FILE are\n"
+    "                     known: they are marked \"(known)\" and never fail the\n"
+    "                     run (JSON: \"known\":true, SARIF: baselineState); the\n"
+    "                     report lists apart the baseline's findings that are\n"
+    "                     gone (fixed), and the text summary adds \", K known, X\n"
+    "                     fixed\"\n"
+    "  --write-baseline FILE\n"
+    "                     write every finding of this run to FILE (sorted, one a\n"
+    "                     line: KIND<TAB>ID<TAB>SPRITE), then report as usual\n"
     "\n"
     "Settings:\n"
     "  --settings FILE    the settings file to read the paths and the code page\n"
@@ -81,9 +109,15 @@ constexpr const char* kUsage =
     "repeated Ids alone exit 0), 2 when the check cannot run.\n";
 
 std::optional<ReportFormat> ParseFormat(std::string_view text) {
-  if (text == "text") return ReportFormat::kText;
-  if (text == "csv") return ReportFormat::kCsv;
-  if (text == "json") return ReportFormat::kJson;
+  static constexpr std::pair<std::string_view, ReportFormat> kFormats[] = {
+      {"text", ReportFormat::kText},         {"csv", ReportFormat::kCsv},
+      {"json", ReportFormat::kJson},         {"github", ReportFormat::kGithub},
+      {"sarif", ReportFormat::kSarif},       {"junit", ReportFormat::kJunit},
+      {"markdown", ReportFormat::kMarkdown}, {"rename-sh", ReportFormat::kRenameScript},
+  };
+  for (const auto& [name, format] : kFormats) {
+    if (name == text) return format;
+  }
   return std::nullopt;
 }
 
@@ -148,6 +182,10 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv) {
   CLI::Option* codePageOption = app.add_option("--code-page", codePage);
   CLI::Option* settingsOption = app.add_option("--settings", settings);
   CLI::Option* failOnOption = app.add_option("--fail-on", failOn);
+  std::string baseline;
+  std::string writeBaseline;
+  CLI::Option* baselineOption = app.add_option("--baseline", baseline);
+  CLI::Option* writeBaselineOption = app.add_option("--write-baseline", writeBaseline);
   const auto flag = [&app](const char* name, bool& value) {
     app.add_flag(name, value)->disable_flag_override();
   };
@@ -188,9 +226,19 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv) {
   if (*itemsOption) options.items = items;
   if (*tableOption) options.table = table;
   if (*settingsOption) options.settings = settings;
+  for (const auto& [option, value, given] :
+       {std::tuple{baselineOption, &baseline, &options.baseline},
+        std::tuple{writeBaselineOption, &writeBaseline, &options.writeBaseline}}) {
+    if (!*option) continue;
+    if (value->empty()) throw CannotRun{option->get_name() + " is empty: name the baseline file"};
+    *given = *value;
+  }
   if (*formatOption) {
     const std::optional<ReportFormat> parsed = ParseFormat(format);
-    if (!parsed) throw CannotRun{"unknown format '" + format + "' (use text, csv or json)"};
+    if (!parsed)
+      throw CannotRun{"unknown format '" + format +
+                      "' (use text, csv, json, github, sarif, junit, markdown or "
+                      "rename-sh)"};
     options.format = *parsed;
   }
   if (*codePageOption) {

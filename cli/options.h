@@ -19,7 +19,9 @@ struct Options {
   ReportFormat format = ReportFormat::kText;
   bool missingOnly = false;
   bool orphans = false;
-  KindSet failOn{FindingKind::kMissing};  ///< the kinds of finding that make the run exit 1
+  KindSet failOn{FindingKind::kMissing};     ///< the kinds of finding that make the run exit 1
+  std::optional<std::string> baseline;       ///< the baseline file to read
+  std::optional<std::string> writeBaseline;  ///< the baseline file to write
 };
 
 /// Thrown for anything that keeps the check from running; its text follows

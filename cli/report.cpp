@@ -47,6 +47,67 @@ void AppendJsonString(OutputBuffer& out, Pieces pieces) {
   out.Append('"');
 }
 
+namespace {
+
+// The counts that the text summary adds when they are not zero.
+void AppendCount(OutputBuffer& out, size_t count, std::string_view what) {
+  if (count == 0) return;
+  out.Append(", ");
+  out.AppendNumber(count);
+  out.Append(' ');
+  out.Append(what);
+}
+
+}  // namespace
+
+void AppendSummary(const ReportInput& input, OutputBuffer& out) {
+  const SpriteSearch& search = input.search;
+  const size_t caseMismatches = search.CaseMismatchCount();
+  out.AppendNumber(search.size());
+  out.Append(" entries, ");
+  out.AppendNumber(search.FoundCount() - caseMismatches);
+  out.Append(" found, ");
+  out.AppendNumber(search.MissingCount());
+  out.Append(" missing");
+  AppendCount(out, caseMismatches, "case-mismatch");
+  AppendCount(out, input.findings.Orphans().size(), "orphans");
+  AppendCount(out, search.Duplicates().size(), "duplicate ids");
+  if (const DecodedTexts* decoded = search.Decoded()) {
+    const std::string_view codePage = CodePageName(decoded->codePage);
+    if (decoded->badEntries > 0) {
+      out.Append(", ");
+      out.AppendNumber(decoded->badEntries);
+      out.Append(decoded->badEntries == 1 ? " entry" : " entries");
+      out.Append(" with bytes not valid in ");
+      out.Append(codePage);
+    }
+    if (decoded->detected) {
+      out.Append(" (code page ");
+      out.Append(codePage);
+      out.Append(", detected)");
+    }
+  }
+  if (input.list.HasBaseline()) {
+    out.Append(", ");
+    out.AppendNumber(input.list.KnownCount());
+    out.Append(" known, ");
+    out.AppendNumber(input.list.Fixed().size());
+    out.Append(" fixed");
+  }
+}
+
+void AppendFixed(const FixedFinding& fixed, OutputBuffer& out) {
+  out.Append("fixed: ");
+  out.Append(KindWord(fixed.kind));
+  out.Append(": ");
+  out.Append(fixed.sprite);
+  if (fixed.kind != FindingKind::kOrphan) {
+    out.Append(" (id ");
+    out.Append(fixed.id);
+    out.Append(')');
+  }
+}
+
 void OutputBuffer::AppendNumber(size_t number) {
   char digits[24];
   auto* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
@@ -183,26 +244,18 @@ void WriteCsv(const ReportInput& input, OutputBuffer& out) {
   }
 }
 
-// The counts that the text summary adds when they are not zero.
-void AppendCount(OutputBuffer& out, size_t count, std::string_view what) {
-  if (count == 0) return;
-  out.Append(", ");
-  out.AppendNumber(count);
-  out.Append(' ');
-  out.Append(what);
-}
-
 void WriteText(const ReportInput& input, OutputBuffer& out) {
   const SpriteSearch& search = input.search;
   const ItemTable& table = search.Table();
   NoteWalk notes(input.findings);
   DiskText disk(search);
-  const auto endLine = [&out](std::string_view note) {
+  KnownWalk known(input.list);
+  const auto endLine = [&out](std::string_view note, bool isKnown) {
     if (!note.empty()) {
       out.Append("; ");
       out.Append(note);
     }
-    out.Append('\n');
+    out.Append(isKnown ? " (known)\n" : "\n");
   };
   for (size_t i = 0; i < search.size(); ++i) {
     const SpriteStatus status = search.Status(i);
@@ -221,42 +274,26 @@ void WriteText(const ReportInput& input, OutputBuffer& out) {
     out.Append(" (id ");
     out.Append(search.IdText(i));
     out.Append(')');
-    endLine(notes.At(i));
+    const FindingKind kind =
+        status == SpriteStatus::kMissing ? FindingKind::kMissing : FindingKind::kCaseMismatch;
+    endLine(notes.At(i), known.Known(kind, i));
   }
   if (!input.missingOnly) {
     const bool separated = input.itemsText.ends_with('/') || input.itemsText.ends_with('\\');
-    for (const std::string& orphan : input.findings.Orphans()) {
+    const std::vector<std::string>& orphans = input.findings.Orphans();
+    for (size_t k = 0; k < orphans.size(); ++k) {
       out.Append(input.itemsText);
       if (!separated) out.Append('/');
-      out.Append(disk.Shown(orphan));
-      out.Append(": orphan: no entry uses it\n");
+      out.Append(disk.Shown(orphans[k]));
+      out.Append(": orphan: no entry uses it");
+      endLine({}, known.Known(FindingKind::kOrphan, k));
     }
   }
-  const size_t caseMismatches = search.CaseMismatchCount();
-  out.AppendNumber(search.size());
-  out.Append(" entries, ");
-  out.AppendNumber(search.FoundCount() - caseMismatches);
-  out.Append(" found, ");
-  out.AppendNumber(search.MissingCount());
-  out.Append(" missing");
-  AppendCount(out, caseMismatches, "case-mismatch");
-  AppendCount(out, input.findings.Orphans().size(), "orphans");
-  AppendCount(out, search.Duplicates().size(), "duplicate ids");
-  if (const DecodedTexts* decoded = search.Decoded()) {
-    const std::string_view codePage = CodePageName(decoded->codePage);
-    if (decoded->badEntries > 0) {
-      out.Append(", ");
-      out.AppendNumber(decoded->badEntries);
-      out.Append(decoded->badEntries == 1 ? " entry" : " entries");
-      out.Append(" with bytes not valid in ");
-      out.Append(codePage);
-    }
-    if (decoded->detected) {
-      out.Append(" (code page ");
-      out.Append(codePage);
-      out.Append(", detected)");
-    }
+  for (const FixedFinding& fixed : input.list.Fixed()) {
+    AppendFixed(fixed, out);
+    out.Append('\n');
   }
+  AppendSummary(input, out);
   out.Append('\n');
 }
 
@@ -326,6 +363,10 @@ void WriteJson(const ReportInput& input, OutputBuffer& out) {
     out.Append(",\"orphans\":");
     out.AppendNumber(findings.Orphans().size());
   }
+  if (input.list.HasBaseline()) {
+    out.Append(",\"known\":");
+    out.AppendNumber(input.list.KnownCount());
+  }
   if (decoded != nullptr) {
     out.Append(",\"invalid_entries\":");
     out.AppendNumber(decoded->badEntries);
@@ -337,6 +378,7 @@ void WriteJson(const ReportInput& input, OutputBuffer& out) {
   out.Append(",\"rows\":[");
   NoteWalk notes(findings);
   DiskText disk(search);
+  KnownWalk known(input.list);
   bool first = true;
   for (size_t i = 0; i < search.size(); ++i) {
     const SpriteStatus status = search.Status(i);
@@ -373,10 +415,15 @@ void WriteJson(const ReportInput& input, OutputBuffer& out) {
     AppendJsonDiskText(out, "file", search.File(i), disk);
     const std::string_view note = notes.At(i);
     AppendJsonText(out, "note", {&note, 1});
+    if (status != SpriteStatus::kFound &&
+        known.Known(found ? FindingKind::kCaseMismatch : FindingKind::kMissing, i)) {
+      out.Append(",\"known\":true");
+    }
     out.Append('}');
   }
   if (!input.missingOnly) {
-    for (const std::string& orphan : findings.Orphans()) {
+    for (size_t k = 0; k < findings.Orphans().size(); ++k) {
+      const std::string& orphan = findings.Orphans()[k];
       out.Append(first ? "\n" : ",\n");
       first = false;
       out.Append(R"({"number":"","id":"","sprite":"","status":"orphan")");
@@ -390,10 +437,30 @@ void WriteJson(const ReportInput& input, OutputBuffer& out) {
       AppendJsonText(out, "path", {&shown, 1}, {&raw, 1}, badFolder || disk.Bad(orphan));
       out.Append(R"(,"line":"")");
       AppendJsonDiskText(out, "file", orphan, disk);
-      out.Append(R"(,"note":""})");
+      out.Append(R"(,"note":"")");
+      if (known.Known(FindingKind::kOrphan, k)) out.Append(",\"known\":true");
+      out.Append('}');
     }
   }
-  out.Append("\n]}\n");
+  out.Append("\n]");
+  if (input.list.HasBaseline()) {
+    out.Append(",\"fixed\":[");
+    bool firstFixed = true;
+    for (const FixedFinding& fixed : input.list.Fixed()) {
+      out.Append(firstFixed ? "\n{\"kind\":\"" : ",\n{\"kind\":\"");
+      firstFixed = false;
+      out.Append(KindWord(fixed.kind));
+      out.Append("\",\"id\":");
+      const std::string_view id = fixed.id;
+      const std::string_view sprite = fixed.sprite;
+      AppendJsonString(out, {&id, 1});
+      out.Append(",\"sprite\":");
+      AppendJsonString(out, {&sprite, 1});
+      out.Append('}');
+    }
+    out.Append("\n]");
+  }
+  out.Append("}\n");
 }
 
 }  // namespace
@@ -403,6 +470,11 @@ void WriteReport(const ReportInput& input, ReportFormat format, OutputBuffer& ou
     case ReportFormat::kCsv: WriteCsv(input, out); break;
     case ReportFormat::kText: WriteText(input, out); break;
     case ReportFormat::kJson: WriteJson(input, out); break;
+    case ReportFormat::kGithub: WriteGithub(input, out); break;
+    case ReportFormat::kSarif: WriteSarif(input, out); break;
+    case ReportFormat::kJunit: WriteJunit(input, out); break;
+    case ReportFormat::kMarkdown: WriteMarkdown(input, out); break;
+    case ReportFormat::kRenameScript: WriteRenameScript(input, out); break;
   }
 }
 

@@ -2,6 +2,7 @@
 
 // Pieces that the report formats share.
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +20,43 @@ namespace zelbrin {
 using Pieces = std::span<const std::string_view>;
 
 void AppendPieces(OutputBuffer& out, Pieces pieces);
+
+/// The text summary: "N entries, F found, M missing" and the counts that
+/// are not zero, without a line end.
+void AppendSummary(const ReportInput& input, OutputBuffer& out);
+
+/// Whether the baseline holds the findings of a report, asked in report
+/// order: entries ascending (each one's status before its repeated Id),
+/// then orphans.
+class KnownWalk {
+ public:
+  explicit KnownWalk(const FindingList& list) : all_(list.All()) {}
+  bool Known(FindingKind kind, size_t at) {
+    const uint64_t wanted = Rank(kind, at);
+    while (next_ < all_.size() && Rank(all_[next_].kind, all_[next_].at) < wanted) ++next_;
+    return next_ < all_.size() && Rank(all_[next_].kind, all_[next_].at) == wanted &&
+           all_[next_].known;
+  }
+
+ private:
+  static uint64_t Rank(FindingKind kind, size_t at) {
+    const uint64_t orphan = kind == FindingKind::kOrphan ? uint64_t{1} << 40 : 0;
+    return orphan + uint64_t{at} * 2 + (kind == FindingKind::kDuplicateId ? 1 : 0);
+  }
+  std::span<const Finding> all_;
+  size_t next_ = 0;
+};
+
+/// "fixed: KIND: SPRITE (id ID)", or "fixed: orphan: FILE", for a finding
+/// of the baseline that is gone, without a line end.
+void AppendFixed(const FixedFinding& fixed, OutputBuffer& out);
+
+/// The formats for CI and for fixing case mismatches (see WriteReport).
+void WriteGithub(const ReportInput& input, OutputBuffer& out);
+void WriteSarif(const ReportInput& input, OutputBuffer& out);
+void WriteJunit(const ReportInput& input, OutputBuffer& out);
+void WriteMarkdown(const ReportInput& input, OutputBuffer& out);
+void WriteRenameScript(const ReportInput& input, OutputBuffer& out);
 
 /// The pieces as one JSON string, in quotes: each byte that belongs to no
 /// valid UTF-8 sequence becomes U+FFFD.

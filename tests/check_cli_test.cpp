@@ -175,7 +175,9 @@ TEST_F(CheckCli, CannotRunExitsTwoWithOneLine) {
        "zelbrin-check: --items is empty: name the items folder\n"},
       {{"--items", items_, "--save"}, "zelbrin-check: --save needs both --items and --table\n"},
       {{"--items", items_, "--table", table, "--format", "xml"},
-       "zelbrin-check: unknown format 'xml' (use text, csv or json)\n"},
+       "zelbrin-check: unknown format 'xml' (use text, csv, json, github, sarif, junit, markdown "
+       "or "
+       "rename-sh)\n"},
       {{"--items", items_, "--table", table, "--bogus"},
        "zelbrin-check: unknown option --bogus (see --help)\n"},
       {{"--items"}, "zelbrin-check: option --items needs a value\n"},
@@ -196,6 +198,10 @@ TEST_F(CheckCli, CannotRunExitsTwoWithOneLine) {
       {{"--items", items_, "--table", table, "--fail-on="},
        "zelbrin-check: unknown kind '' in --fail-on (use missing, case-mismatch, orphan or "
        "duplicate-id)\n"},
+      {{"--items", items_, "--table", table, "--baseline"},
+       "zelbrin-check: option --baseline needs a value\n"},
+      {{"--items", items_, "--table", table, "--write-baseline", ""},
+       "zelbrin-check: --write-baseline is empty: name the baseline file\n"},
       {{"--items", items_, "--table", table, "--code-page", "koi8"},
        "zelbrin-check: unknown code page 'koi8' (use cp1251, cp1252, cp932 (shift_jis), cp936 "
        "(gbk), cp949 (uhc), cp950 (big5), utf-8, auto or bytes)\n"},
@@ -312,9 +318,10 @@ TEST(CheckCliInfo, HelpAndVersion) {
   ProcessResult help = RunCheck({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("Usage: zelbrin-check"), std::string::npos);
-  for (const char* option : {"--items", "--table", "--code-page", "--orphans", "--format",
-                             "--missing-only", "--fail-on", "--settings", "--save", "--version"}) {
-    EXPECT_NE(help.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+  for (const char* option :
+       {"--items", "--table", "--code-page", "--orphans", "--format", "--missing-only", "--fail-on",
+        "--baseline", "--write-baseline", "--settings", "--save", "--version"}) {
+    EXPECT_NE(help.out.find(std::string("\n  ") + option), std::string::npos) << option;
   }
   EXPECT_EQ(RunCheck({"-h"}).out, help.out);
   ProcessResult version = RunCheck({"--version"});
