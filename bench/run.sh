@@ -10,7 +10,10 @@
 # ASCII names, timed with --code-page cp949 and with --code-page auto as the
 # runs "cp949" and "cp949-auto"). When the binary's --help names --orphans, the
 # large size is timed with it too (the run "large-orphans"), and the CSV of
-# small with --orphans is checked.
+# small with --orphans is checked. When it names --baseline, the large size
+# with --orphans is also timed with --format sarif and --format junit (the runs
+# "large-sarif" and "large-junit", their findings checked against the
+# manifest) and with a baseline of 300,000 of its findings ("large-baseline").
 # Knobs (environment): SIZES ("small large"), BENCH_DIR (/tmp/zelbrin-bench-ours),
 # SEED (1), WARMUP (3), RUNS_SMALL (30), RUNS_LARGE (10), RSS_RUNS (3), PYTHON (python3).
 # Results: $BENCH_DIR/results/ (hyperfine JSON and markdown, peak RSS, summary.md).
@@ -75,6 +78,8 @@ fi
 help_text=$("$ZELBRIN_CHECK" --help 2>&1 || true)
 has_orphans=
 case $help_text in *--orphans*) has_orphans=1 ;; esac
+has_ci=
+case $help_text in *--baseline*) has_ci=1 ;; esac
 no_code_page=
 if [ -n "$needs_code_page" ]; then
   case $help_text in
@@ -128,6 +133,23 @@ measure() {  # run runs option...: checks, times and takes the peak memory of on
   fi
 }
 
+time_report() {  # run runs format option...: times a SARIF or JUnit report with --orphans
+  local run=$1 runs=$2 format=$3 rc=0
+  shift 3
+  local cmd=("$ZELBRIN_CHECK" "$@" --orphans --items "$items" --table "$table" --format "$format")
+  cp "$dir/manifest.json" "$RES/manifest-$run.json"
+  log "[$run] checking the findings of zelbrin-check --orphans --format $format against the manifest"
+  "${cmd[@]}" >"$RES/check-$run.out" || rc=$?
+  "$PY" "$HERE/report.py" check-findings "$dir/manifest.json" "$RES/check-$run.out" "$format" "$rc" ||
+    status=1
+  rm -f "$RES/check-$run.out"
+  log "[$run] hyperfine: $WARMUP warm-up runs, $runs runs, standard output to /dev/null"
+  hyperfine -N -i --warmup "$WARMUP" --runs "$runs" --output=null --style basic \
+    --export-json "$RES/hyperfine-$run.json" --export-markdown "$RES/hyperfine-$run.md" \
+    -n "zelbrin-check $run" "$(printf '%q ' "${cmd[@]}")"
+  timed+=("$run")
+}
+
 for size in $SIZES; do
   read -r entries bitmaps runs code_page < <(size_params "$size")
   dir=$BENCH_DIR/$size
@@ -163,6 +185,20 @@ EOF
         "the orphan rows of $size are not checked$not_timed" >&2
     elif [ "$size" = large ]; then
       measure large-orphans "$runs" --orphans
+      if [ -n "$has_ci" ]; then
+        time_report large-sarif "$runs" sarif
+        time_report large-junit "$runs" junit
+        # 300,000 of the workload's findings, in the order a baseline keeps them
+        baseline=$RES/baseline-300k.txt
+        "$ZELBRIN_CHECK" --orphans --items "$items" --table "$table" \
+          --write-baseline "$RES/baseline-all.txt" >/dev/null || true
+        head -n 300001 "$RES/baseline-all.txt" >"$baseline"
+        rm -f "$RES/baseline-all.txt"
+        measure large-baseline "$runs" --orphans --baseline "$baseline"
+      else
+        echo "run.sh: $ZELBRIN_CHECK has no --baseline option (its --help names none):" \
+          "the SARIF, JUnit and baseline runs are not timed" >&2
+      fi
     else
       check_csv "$size-orphans" " --orphans" --orphans \
         "$ZELBRIN_CHECK" --orphans --items "$items" --table "$table" --format csv

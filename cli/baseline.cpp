@@ -1,10 +1,15 @@
 #include "cli/baseline.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <functional>
 #include <stdexcept>
 
 #include "platform/code_page.h"
-#include "platform/line_reader.h"
+#include "platform/io_error.h"
+#include "platform/readable_file.h"
 
 namespace zelbrin {
 namespace {
@@ -67,6 +72,12 @@ std::optional<Fields> SplitLine(std::string_view line) {
 
 void AppendBaselineField(std::string& line, std::string_view text) {
   static const char kHex[] = "0123456789abcdef";
+  // Most names are printable ASCII without a '\\': they go as they are.
+  const auto plain = [](char c) { return c >= 0x20 && c < 0x7F && c != '\\'; };
+  if (std::all_of(text.begin(), text.end(), plain)) {
+    line.append(text);
+    return;
+  }
   for (size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
     const size_t length = byte < 0x80 ? 1 : Utf8SequenceAt(text, i);
@@ -108,9 +119,38 @@ std::string BaselineText(std::vector<std::string> keys) {
   return text;
 }
 
+namespace {
+
+// The bytes of the file at `path`.
+std::string ReadWholeFile(const NativePath& path) {
+  const ReadableFile file(path);
+  if (file.Error() != 0) throw IoError("cannot open", path, file.Error());
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(file.Stamp().size));
+  char block[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(file.Descriptor(), block, sizeof block);
+    if (got == 0) return bytes;
+    if (got > 0) {
+      bytes.append(block, static_cast<size_t>(got));
+    } else if (errno != EINTR) {
+      throw IoError("cannot read", path, errno);
+    }
+  }
+}
+
+}  // namespace
+
 Baseline Baseline::Read(const NativePath& path) {
   Baseline baseline;
-  LineReader reader(path);
+  const std::string bytes = ReadWholeFile(path);
+  // Room for every line at once: the table never grows while it is filled.
+  const auto lines = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+  size_t slots = 1024;
+  while (slots < lines * 2) slots *= 2;
+  baseline.slots_.assign(slots, Slot{});
+  baseline.keys_.reserve(bytes.size());
+  std::string_view rest = bytes;
   std::string_view line;
   size_t number = 0;
   std::string id;
@@ -119,10 +159,18 @@ Baseline Baseline::Read(const NativePath& path) {
   const auto fail = [&](const std::string& what) {
     throw std::runtime_error(path.Shown() + ":" + std::to_string(number) + ": " + what);
   };
-  while (reader.Next(line)) {
+  // Lines end at LF, a CR before it included; the last one needs none.
+  while (!rest.empty()) {
+    const size_t lf = rest.find('\n');
+    line = rest.substr(0, lf);
+    rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
     ++number;
     if (line.empty() || line.front() == '#') continue;
-    if (!IsValidUtf8(line)) fail("not valid UTF-8");
+    // A line of printable ASCII with no escapes is the key as it stands.
+    const auto plain = [](char c) { return c == '\t' || (c >= 0x20 && c != 0x7F && c != '\\'); };
+    const bool isPlain = std::all_of(line.begin(), line.end(), plain);
+    if (!isPlain && !IsValidUtf8(line)) fail("not valid UTF-8");
     const std::optional<Fields> fields = SplitLine(line);
     if (!fields) fail("not a baseline line: KIND<TAB>ID<TAB>SPRITE");
     const std::optional<FindingKind> kind = ParseKindWord(fields->kind);
@@ -130,38 +178,91 @@ Baseline Baseline::Read(const NativePath& path) {
       fail("unknown kind '" + std::string(fields->kind) +
            "' (use missing, case-mismatch, orphan or duplicate-id)");
     }
+    if (isPlain) {
+      baseline.Add(line);
+      continue;
+    }
     if (!UnescapeField(fields->id, id) || !UnescapeField(fields->sprite, sprite)) {
       fail("a '\\' that starts none of \\\\, \\t, \\n, \\r and \\xHH");
     }
-    // The key as BaselineKeys spells it, however the line spelt its bytes.
+    // The key as BaselineKeys spells it, however the line spelt its bytes:
+    // most often the line itself.
     key.assign(KindWord(*kind));
     key += '\t';
     AppendBaselineField(key, id);
     key += '\t';
     AppendBaselineField(key, sprite);
-    ++baseline.counts_[key];
+    baseline.Add(key);
   }
   return baseline;
 }
 
-bool Baseline::Take(std::string_view key) {
-  const auto found = counts_.find(key);
-  if (found == counts_.end() || found->second == 0) return false;
-  --found->second;
+Baseline::Slot& Baseline::SlotOf(std::string_view key, uint64_t hash) {
+  const size_t mask = slots_.size() - 1;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    Slot& slot = slots_[at];
+    if (slot.length == 0) return slot;  // never used: no key is empty
+    if (slot.hash == hash && std::string_view(keys_).substr(slot.offset, slot.length) == key) {
+      return slot;
+    }
+  }
+}
+
+void Baseline::Grow() {
+  std::vector<Slot> old(slots_.size() * 2);
+  old.swap(slots_);
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.length == 0) continue;
+    size_t at = slot.hash & mask;
+    while (slots_[at].length != 0) at = (at + 1) & mask;
+    slots_[at] = slot;
+  }
+}
+
+void Baseline::Add(std::string_view key) {
+  // At most half full, so that a probe ends soon.
+  if ((used_ + 1) * 2 > slots_.size()) Grow();
+  const uint64_t hash = Hash(key);
+  Slot& slot = SlotOf(key, hash);
+  if (slot.length == 0) {
+    slot = {hash, static_cast<uint32_t>(keys_.size()), static_cast<uint32_t>(key.size()), 0};
+    keys_.append(key);
+    ++used_;
+  }
+  ++slot.count;
+}
+
+uint64_t Baseline::Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+void Baseline::Prefetch(uint64_t hash) const {
+  __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+}
+
+void Baseline::PrefetchKey(uint64_t hash) const {
+  const Slot& slot = slots_[hash & (slots_.size() - 1)];
+  if (slot.hash == hash) __builtin_prefetch(keys_.data() + slot.offset);
+}
+
+bool Baseline::Take(std::string_view key, uint64_t hash) {
+  Slot& slot = SlotOf(key, hash);
+  if (slot.count == 0) return false;
+  --slot.count;
   return true;
 }
 
 std::vector<FixedFinding> Baseline::Left() const {
-  std::vector<const std::string*> keys;
-  for (const auto& [key, count] : counts_) {
-    for (uint32_t k = 0; k < count; ++k) keys.push_back(&key);
+  std::vector<std::string_view> keys;
+  for (const Slot& slot : slots_) {
+    for (uint32_t k = 0; k < slot.count; ++k) {
+      keys.push_back(std::string_view(keys_).substr(slot.offset, slot.length));
+    }
   }
-  std::sort(keys.begin(), keys.end(),
-            [](const std::string* a, const std::string* b) { return *a < *b; });
+  std::sort(keys.begin(), keys.end());
   std::vector<FixedFinding> left;
   left.reserve(keys.size());
-  for (const std::string* key : keys) {
-    const Fields fields = *SplitLine(*key);
+  for (const std::string_view key : keys) {
+    const Fields fields = *SplitLine(key);
     FixedFinding fixed{*ParseKindWord(fields.kind), {}, {}};
     UnescapeField(fields.id, fixed.id);
     UnescapeField(fields.sprite, fixed.sprite);

@@ -1,10 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "cli/finding_list.h"
@@ -25,19 +23,34 @@ class Baseline {
   /// a line that is not a baseline line.
   static Baseline Read(const NativePath& path);
 
-  /// Uses up one of the lines that are `key` (see BaselineKeys); false when
-  /// none is left.
-  bool Take(std::string_view key);
+  /// Uses up one of the lines that are `key` (see BaselineKeys), whose
+  /// Hash is `hash`; false when none is left.
+  bool Take(std::string_view key, uint64_t hash);
+  static uint64_t Hash(std::string_view key);
+  /// Asks the memory that Take will read for `hash` ahead of it.
+  void Prefetch(uint64_t hash) const;
+  /// Then, once that has come, the key that Take will compare.
+  void PrefetchKey(uint64_t hash) const;
   /// The findings of the lines not used up, in the order of their lines.
   std::vector<FixedFinding> Left() const;
 
  private:
-  // Looked up by a view, without a copy of the key.
-  struct KeyHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  // The keys back to back in one arena, found through an open-addressing
+  // table of their hashes: a baseline of 300,000 lines costs two blocks of
+  // memory, not 300,000 nodes.
+  struct Slot {
+    uint64_t hash = 0;
+    uint32_t offset = 0;
+    uint32_t length = 0;
+    uint32_t count = 0;  // 0: a free slot
   };
-  std::unordered_map<std::string, uint32_t, KeyHash, std::equal_to<>> counts_;  // line -> count
+  Slot& SlotOf(std::string_view key, uint64_t hash);
+  void Add(std::string_view key);
+  void Grow();
+
+  std::string keys_;
+  std::vector<Slot> slots_ = std::vector<Slot>(1024);
+  size_t used_ = 0;
 };
 
 /// Appends `text` to `line` as a baseline field.

@@ -332,42 +332,43 @@ class FileUris {
     if (!base_.ends_with('/')) base_ += '/';
   }
   const std::string& Base() const { return base_; }
-  // Appends "uri":"...", with "uriBaseId" for a relative one.
-  void AppendLocation(OutputBuffer& out, std::string_view native, std::string_view below = {}) {
-    path_.assign(native);
-    if (!below.empty()) path_.append("/").append(below);
+  // "uri":"...", with "uriBaseId" for a relative one, of the file
+  // `below` (none: the path itself) in the folder `native`.
+  std::string Location(std::string_view native, std::string_view below = {}) const {
+    std::string path(native);
+    if (!below.empty()) path.append("/").append(below);
     std::error_code error;
-    std::string absolute = std::filesystem::absolute(path_, error).lexically_normal().string();
-    if (error) absolute = path_;
-    out.Append("\"uri\":\"");
+    std::string absolute = std::filesystem::absolute(path, error).lexically_normal().string();
+    if (error) absolute = path;
+    std::string location = "\"uri\":\"";
     if (absolute.starts_with(base_)) {
-      AppendEncoded(out, std::string_view(absolute).substr(base_.size()));
-      out.Append("\",\"uriBaseId\":\"SRCROOT\"");
+      AppendEncoded(location, std::string_view(absolute).substr(base_.size()));
+      location += "\",\"uriBaseId\":\"SRCROOT\"";
     } else {
-      out.Append("file://");
-      AppendEncoded(out, absolute);
-      out.Append('"');
+      location += "file://";
+      AppendEncoded(location, absolute);
+      location += '"';
     }
+    return location;
   }
-  static void AppendEncoded(OutputBuffer& out, std::string_view path) {
+  static void AppendEncoded(std::string& out, std::string_view path) {
     static const char kHex[] = "0123456789ABCDEF";
     for (const char c : path) {
       const auto byte = static_cast<unsigned char>(c);
       if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
           (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
           c == '/') {
-        out.Append(c);
+        out += c;
       } else {
-        out.Append('%');
-        out.Append(kHex[byte >> 4]);
-        out.Append(kHex[byte & 15]);
+        out += '%';
+        out += kHex[byte >> 4];
+        out += kHex[byte & 15];
       }
     }
   }
 
  private:
   std::string base_;
-  std::string path_;
 };
 
 constexpr std::string_view kRuleTexts[] = {
@@ -402,8 +403,12 @@ void WriteSarif(const ReportInput& input, OutputBuffer& out) {
     out.Append("\"}}");
   }
   out.Append("]}},\n\"originalUriBaseIds\":{\"SRCROOT\":{\"uri\":\"file://");
-  FileUris::AppendEncoded(out, uris.Base());
+  std::string base;
+  FileUris::AppendEncoded(base, uris.Base());
+  out.Append(base);
   out.Append("\"}},\n\"results\":[");
+  // Every entry's finding lies in the table: its location is made once.
+  const std::string tableLocation = uris.Location(input.tableNative);
   bool first = true;
   const bool baseline = input.list.HasBaseline();
   for (const Finding* finding : walk.Listed()) {
@@ -425,9 +430,9 @@ void WriteSarif(const ReportInput& input, OutputBuffer& out) {
     out.Append("},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{");
     if (finding->kind == FindingKind::kOrphan) {
       // A bitmap has no lines: the region is the start of the file.
-      uris.AppendLocation(out, input.itemsNative, input.findings.Orphans()[finding->at]);
+      out.Append(uris.Location(input.itemsNative, input.findings.Orphans()[finding->at]));
     } else {
-      uris.AppendLocation(out, input.tableNative);
+      out.Append(tableLocation);
     }
     out.Append("},\"region\":{\"startLine\":");
     out.AppendNumber(finding->kind == FindingKind::kOrphan ? 1 : text.line);

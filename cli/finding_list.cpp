@@ -1,6 +1,7 @@
 #include "cli/finding_list.h"
 
 #include <algorithm>
+#include <array>
 
 #include "cli/baseline.h"
 #include "cli/report_parts.h"
@@ -70,19 +71,40 @@ BaselineKeys::BaselineKeys(const SpriteSearch& search, const Findings& findings)
 
 BaselineKeys::~BaselineKeys() = default;
 
-std::string_view BaselineKeys::Of(const Finding& finding) {
-  key_.assign(KindWord(finding.kind));
-  key_ += '\t';
+void BaselineKeys::Of(const Finding& finding, std::string& key) {
+  key.assign(KindWord(finding.kind));
+  key += '\t';
   if (finding.kind == FindingKind::kOrphan) {
-    key_ += '\t';
-    AppendBaselineField(key_, disk_->Shown(findings_.Orphans()[finding.at]));
-    return key_;
+    key += '\t';
+    AppendBaselineField(key, disk_->Shown(findings_.Orphans()[finding.at]));
+    return;
   }
-  AppendBaselineField(key_, search_.IdText(finding.at));
-  key_ += '\t';
-  AppendBaselineField(key_, search_.SpriteNameText(finding.at));
-  AppendBaselineField(key_, kSpriteExtension);
-  return key_;
+  AppendBaselineField(key, search_.IdText(finding.at));
+  key += '\t';
+  AppendBaselineField(key, search_.SpriteNameText(finding.at));
+  key += kSpriteExtension;
+}
+
+void FindingList::MatchBaseline(const SpriteSearch& search, const Findings& findings,
+                                Baseline& baseline) {
+  // In batches, each key's slot asked for ahead: the table is far larger
+  // than the caches, and a key costs a miss or two.
+  constexpr size_t kBatch = 16;
+  BaselineKeys keys(search, findings);
+  std::array<std::string, kBatch> batch;
+  std::array<uint64_t, kBatch> hashes{};
+  for (size_t start = 0; start < findings_.size(); start += kBatch) {
+    const size_t count = std::min(kBatch, findings_.size() - start);
+    for (size_t k = 0; k < count; ++k) {
+      keys.Of(findings_[start + k], batch[k]);
+      hashes[k] = Baseline::Hash(batch[k]);
+      baseline.Prefetch(hashes[k]);
+    }
+    for (size_t k = 0; k < count; ++k) baseline.PrefetchKey(hashes[k]);
+    for (size_t k = 0; k < count; ++k) {
+      findings_[start + k].known = baseline.Take(batch[k], hashes[k]);
+    }
+  }
 }
 
 FindingList::FindingList(const SpriteSearch& search, const Findings& findings, KindSet failOn,
@@ -107,10 +129,8 @@ FindingList::FindingList(const SpriteSearch& search, const Findings& findings, K
   for (size_t k = 0; k < findings.Orphans().size(); ++k) {
     findings_.push_back({static_cast<uint32_t>(k), FindingKind::kOrphan, false, false});
   }
-  std::optional<BaselineKeys> keys;
-  if (baseline != nullptr) keys.emplace(search, findings);
+  if (baseline != nullptr) MatchBaseline(search, findings, *baseline);
   for (Finding& finding : findings_) {
-    if (keys) finding.known = baseline->Take(keys->Of(finding));
     finding.failing = failOn.Has(finding.kind) && !finding.known;
     known_ += finding.known ? 1 : 0;
     failing_ += finding.failing ? 1 : 0;

@@ -91,6 +91,9 @@ class FindingList {
   const std::vector<FixedFinding>& Fixed() const { return fixed_; }
 
  private:
+  // Marks the findings that `baseline` holds, using its lines up.
+  void MatchBaseline(const SpriteSearch& search, const Findings& findings, Baseline& baseline);
+
   std::vector<Finding> findings_;
   size_t failing_ = 0;
   size_t known_ = 0;
@@ -107,15 +110,14 @@ class BaselineKeys {
   ~BaselineKeys();
   BaselineKeys(const BaselineKeys&) = delete;
   BaselineKeys& operator=(const BaselineKeys&) = delete;
-  /// The key of `finding`, valid until the next call.
-  std::string_view Of(const Finding& finding);
+  /// Sets `key` to the key of `finding`, reusing its storage.
+  void Of(const Finding& finding, std::string& key);
 
  private:
   class Disk;
   const SpriteSearch& search_;
   const Findings& findings_;
   std::unique_ptr<Disk> disk_;
-  std::string key_;
 };
 
 }  // namespace zelbrin

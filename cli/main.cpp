@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -170,7 +171,7 @@ void WriteBaseline(const std::string& text, const CheckedSearch& checked, const 
   BaselineKeys keys(checked.search, checked.findings);
   std::vector<std::string> lines;
   lines.reserve(list.All().size());
-  for (const Finding& finding : list.All()) lines.emplace_back(keys.Of(finding));
+  for (const Finding& finding : list.All()) keys.Of(finding, lines.emplace_back());
   ReplaceFile(ResolvePath(text).path, BaselineText(std::move(lines)));
 }
 
@@ -184,11 +185,17 @@ int Check(const Options& options) {
       throw CannotRun{"items folder not found: " + paths.items + paths.itemsSource};
     case SearchOutcome::kReady: break;
   }
-  // A baseline that cannot be read stops the run before the check.
-  std::optional<Baseline> baseline;
-  if (options.baseline) baseline = Baseline::Read(ResolvePath(*options.baseline).path);
-
+  // The baseline is read while the check runs; one that cannot be read
+  // stops the run before anything is written.
+  std::future<Baseline> reading;
+  if (options.baseline) {
+    reading = std::async(std::launch::async, [path = ResolvePath(*options.baseline).path] {
+      return Baseline::Read(path);
+    });
+  }
   const CheckedSearch checked = RunCheck(plan, options.orphans, {}, paths.codePage);
+  std::optional<Baseline> baseline;
+  if (reading.valid()) baseline = reading.get();
   const SpriteSearch& search = checked.search;
   const Findings& findings = checked.findings;
   const FindingList list(search, findings, options.failOn, baseline ? &*baseline : nullptr);
