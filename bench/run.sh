@@ -15,7 +15,9 @@
 # "large-sarif" and "large-junit", their findings checked against the
 # manifest) and with a baseline of 300,000 of its findings ("large-baseline").
 # Knobs (environment): SIZES ("small large"), BENCH_DIR (/tmp/zelbrin-bench-ours),
-# SEED (1), WARMUP (3), RUNS_SMALL (30), RUNS_LARGE (10), RSS_RUNS (3), PYTHON (python3).
+# SEED (1), WARMUP (3), RUNS_SMALL (30), RUNS_LARGE (10), RSS_RUNS (3), PYTHON (python3),
+# ROUNDS_INTERLEAVED (0; N > 0: the large runs again, every one once a round for N
+# rounds, by ../shared/bench/interleave.py, with ratios paired round by round).
 # Results: $BENCH_DIR/results/ (hyperfine JSON and markdown, peak RSS, summary.md).
 set -euo pipefail
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -27,6 +29,7 @@ WARMUP=${WARMUP:-3}
 RUNS_SMALL=${RUNS_SMALL:-30}
 RUNS_LARGE=${RUNS_LARGE:-10}
 RSS_RUNS=${RSS_RUNS:-3}
+ROUNDS_INTERLEAVED=${ROUNDS_INTERLEAVED:-0}
 PY=${PYTHON:-python3}
 RES=$BENCH_DIR/results
 
@@ -94,6 +97,7 @@ mkdir -p "$RES"
 rm -f "$RES"/hyperfine-* "$RES"/rss-* "$RES"/manifest-* "$RES/summary.md"
 status=0
 timed=()  # the runs timed, in order: a size, or a code page workload and its code page
+declare -A commands  # each run's command line, quoted for the shell
 
 check_csv() {  # run how report-option command...: compares the command's CSV with the manifest
   # (report-option: --without-code-page, --orphans or empty; see report.py check)
@@ -121,6 +125,7 @@ measure() {  # run runs option...: checks, times and takes the peak memory of on
     --export-json "$RES/hyperfine-$run.json" --export-markdown "$RES/hyperfine-$run.md" \
     -n "zelbrin-check $run" "$(printf '%q ' "${cmd[@]}")"
   timed+=("$run")
+  commands[$run]=$(printf '%q ' "${cmd[@]}")
 
   if [ "$run" != small ]; then
     log "[$run] peak memory: /usr/bin/time -v, $RSS_RUNS runs"
@@ -148,6 +153,7 @@ time_report() {  # run runs format option...: times a SARIF or JUnit report with
     --export-json "$RES/hyperfine-$run.json" --export-markdown "$RES/hyperfine-$run.md" \
     -n "zelbrin-check $run" "$(printf '%q ' "${cmd[@]}")"
   timed+=("$run")
+  commands[$run]=$(printf '%q ' "${cmd[@]}")
 }
 
 for size in $SIZES; do
@@ -223,6 +229,17 @@ if [ ${#timed[@]} -gt 0 ]; then
   "$PY" "$HERE/report.py" summary "$RES" "${timed[@]}"
 else
   echo "(nothing timed)"
+fi
+interleave=$(cd "$ROOT/.." && pwd)/shared/bench/interleave.py
+if [ "$ROUNDS_INTERLEAVED" -gt 0 ] && [ -f "$interleave" ]; then
+  spec=$RES/interleaved-spec.txt
+  : >"$spec"
+  for run in "${timed[@]}"; do
+    case $run in large*) printf '%s\t%s\n' "$run" "${commands[$run]}" >>"$spec" ;; esac
+  done
+  log "interleaved: $ROUNDS_INTERLEAVED rounds of every large run (ratios paired round by round)"
+  "$PY" "$interleave" --spec "$spec" --json "$RES/interleaved.json" --rounds "$ROUNDS_INTERLEAVED" \
+    --warmup 1 --ref large --ref large-orphans | tee "$RES/interleaved.txt"
 fi
 [ -z "$no_code_page" ] || echo "run.sh: $no_code_page" >&2
 echo "(results in $RES)"

@@ -143,13 +143,17 @@ std::string ReadWholeFile(const NativePath& path) {
 
 Baseline Baseline::Read(const NativePath& path) {
   Baseline baseline;
-  const std::string bytes = ReadWholeFile(path);
-  // Room for every line at once: the table never grows while it is filled.
+  baseline.file_ = ReadWholeFile(path);
+  const std::string_view bytes = baseline.file_;
+  if (bytes.size() >= (size_t{1} << 31)) {
+    throw std::runtime_error(path.Shown() + ": a baseline of 2 GiB or more is too large");
+  }
+  // Room for every line at once, at most three quarters full, so that the
+  // table never grows and a probe ends soon.
   const auto lines = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
   size_t slots = 1024;
-  while (slots < lines * 2) slots *= 2;
+  while (slots * 3 < lines * 4) slots *= 2;
   baseline.slots_.assign(slots, Slot{});
-  baseline.keys_.reserve(bytes.size());
   std::string_view rest = bytes;
   std::string_view line;
   size_t number = 0;
@@ -179,56 +183,45 @@ Baseline Baseline::Read(const NativePath& path) {
            "' (use missing, case-mismatch, orphan or duplicate-id)");
     }
     if (isPlain) {
-      baseline.Add(line);
+      baseline.Add(line, static_cast<size_t>(line.data() - bytes.data()));
       continue;
     }
     if (!UnescapeField(fields->id, id) || !UnescapeField(fields->sprite, sprite)) {
       fail("a '\\' that starts none of \\\\, \\t, \\n, \\r and \\xHH");
     }
-    // The key as BaselineKeys spells it, however the line spelt its bytes:
-    // most often the line itself.
+    // The key as BaselineKeys spells it, however the line spelt its bytes.
     key.assign(KindWord(*kind));
     key += '\t';
     AppendBaselineField(key, id);
     key += '\t';
     AppendBaselineField(key, sprite);
-    baseline.Add(key);
+    baseline.Add(key, bytes.size() + baseline.extra_.size());
   }
   return baseline;
 }
 
+std::string_view Baseline::KeyOf(const Slot& slot) const {
+  if (slot.offset < file_.size()) return std::string_view(file_).substr(slot.offset, slot.length);
+  return std::string_view(extra_).substr(slot.offset - file_.size(), slot.length);
+}
+
 Baseline::Slot& Baseline::SlotOf(std::string_view key, uint64_t hash) {
   const size_t mask = slots_.size() - 1;
+  const auto low = static_cast<uint32_t>(hash);
   for (size_t at = hash & mask;; at = (at + 1) & mask) {
     Slot& slot = slots_[at];
-    if (slot.length == 0) return slot;  // never used: no key is empty
-    if (slot.hash == hash && std::string_view(keys_).substr(slot.offset, slot.length) == key) {
-      return slot;
-    }
+    if (slot.length == 0) return slot;
+    if (slot.hash == low && KeyOf(slot) == key) return slot;
   }
 }
 
-void Baseline::Grow() {
-  std::vector<Slot> old(slots_.size() * 2);
-  old.swap(slots_);
-  const size_t mask = slots_.size() - 1;
-  for (const Slot& slot : old) {
-    if (slot.length == 0) continue;
-    size_t at = slot.hash & mask;
-    while (slots_[at].length != 0) at = (at + 1) & mask;
-    slots_[at] = slot;
-  }
-}
-
-void Baseline::Add(std::string_view key) {
-  // At most half full, so that a probe ends soon.
-  if ((used_ + 1) * 2 > slots_.size()) Grow();
+void Baseline::Add(std::string_view key, size_t offset) {
   const uint64_t hash = Hash(key);
   Slot& slot = SlotOf(key, hash);
   if (slot.length == 0) {
-    slot = {hash, static_cast<uint32_t>(keys_.size()), static_cast<uint32_t>(key.size()), 0};
-    keys_.append(key);
-    ++used_;
+    slot = {static_cast<uint32_t>(hash), static_cast<uint32_t>(offset),
+            static_cast<uint32_t>(key.size()), 0};
+    if (offset >= file_.size()) extra_.append(key);
   }
   ++slot.count;
 }
@@ -236,15 +229,19 @@ void Baseline::Add(std::string_view key) {
 uint64_t Baseline::Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
 
 void Baseline::Prefetch(uint64_t hash) const {
-  __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
 }
 
 void Baseline::PrefetchKey(uint64_t hash) const {
+  if (slots_.empty()) return;
   const Slot& slot = slots_[hash & (slots_.size() - 1)];
-  if (slot.hash == hash) __builtin_prefetch(keys_.data() + slot.offset);
+  if (slot.hash == static_cast<uint32_t>(hash) && slot.length != 0) {
+    __builtin_prefetch(KeyOf(slot).data());
+  }
 }
 
 bool Baseline::Take(std::string_view key, uint64_t hash) {
+  if (slots_.empty()) return false;
   Slot& slot = SlotOf(key, hash);
   if (slot.count == 0) return false;
   --slot.count;
@@ -255,7 +252,7 @@ std::vector<FixedFinding> Baseline::Left() const {
   std::vector<std::string_view> keys;
   for (const Slot& slot : slots_) {
     for (uint32_t k = 0; k < slot.count; ++k) {
-      keys.push_back(std::string_view(keys_).substr(slot.offset, slot.length));
+      keys.push_back(KeyOf(slot));
     }
   }
   std::sort(keys.begin(), keys.end());

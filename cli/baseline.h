@@ -35,22 +35,23 @@ class Baseline {
   std::vector<FixedFinding> Left() const;
 
  private:
-  // The keys back to back in one arena, found through an open-addressing
-  // table of their hashes: a baseline of 300,000 lines costs two blocks of
-  // memory, not 300,000 nodes.
+  // The keys lie in the file's own bytes (a line without escapes is its
+  // key) or, spelt as BaselineKeys spells them, in `extra_`; an
+  // open-addressing table of their hashes finds them. A baseline of 300,000
+  // lines costs its bytes and a table of 16-byte slots, not 300,000 nodes.
   struct Slot {
-    uint64_t hash = 0;
-    uint32_t offset = 0;
-    uint32_t length = 0;
-    uint32_t count = 0;  // 0: a free slot
+    uint32_t hash = 0;    // the low half of the key's Hash
+    uint32_t offset = 0;  // in file_, or past its end in extra_
+    uint32_t length = 0;  // 0: a free slot (no key is empty)
+    uint32_t count = 0;   // the lines not used up
   };
+  std::string_view KeyOf(const Slot& slot) const;
   Slot& SlotOf(std::string_view key, uint64_t hash);
-  void Add(std::string_view key);
-  void Grow();
+  void Add(std::string_view key, size_t offset);
 
-  std::string keys_;
-  std::vector<Slot> slots_ = std::vector<Slot>(1024);
-  size_t used_ = 0;
+  std::string file_;
+  std::string extra_;
+  std::vector<Slot> slots_;
 };
 
 /// Appends `text` to `line` as a baseline field.
