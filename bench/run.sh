@@ -110,6 +110,18 @@ check_csv() {  # run how report-option command...: compares the command's CSV wi
   rm -f "$RES/check-$run.csv"
 }
 
+time_command() {  # run runs command...: hyperfine, and the command kept for the interleaved runs
+  local run=$1 runs=$2
+  shift 2
+  log "[$run] hyperfine: $WARMUP warm-up runs, $runs runs, standard output to /dev/null"
+  # -i: exit status 1 (something missing) is the expected outcome here
+  hyperfine -N -i --warmup "$WARMUP" --runs "$runs" --output=null --style basic \
+    --export-json "$RES/hyperfine-$run.json" --export-markdown "$RES/hyperfine-$run.md" \
+    -n "zelbrin-check $run" "$(printf '%q ' "$@")"
+  timed+=("$run")
+  commands[$run]=$(printf '%q ' "$@")
+}
+
 measure() {  # run runs option...: checks, times and takes the peak memory of one command line
   local run=$1 runs=$2 i
   shift 2
@@ -119,13 +131,7 @@ measure() {  # run runs option...: checks, times and takes the peak memory of on
   cp "$dir/manifest.json" "$RES/manifest-$run.json"
   check_csv "$run" "${*:+ }$*" "$report_option" "${cmd[@]}"
 
-  log "[$run] hyperfine: $WARMUP warm-up runs, $runs runs, standard output to /dev/null"
-  # -i: exit status 1 (something missing) is the expected outcome here
-  hyperfine -N -i --warmup "$WARMUP" --runs "$runs" --output=null --style basic \
-    --export-json "$RES/hyperfine-$run.json" --export-markdown "$RES/hyperfine-$run.md" \
-    -n "zelbrin-check $run" "$(printf '%q ' "${cmd[@]}")"
-  timed+=("$run")
-  commands[$run]=$(printf '%q ' "${cmd[@]}")
+  time_command "$run" "$runs" "${cmd[@]}"
 
   if [ "$run" != small ]; then
     log "[$run] peak memory: /usr/bin/time -v, $RSS_RUNS runs"
@@ -148,12 +154,7 @@ time_report() {  # run runs format option...: times a SARIF or JUnit report with
   "$PY" "$HERE/report.py" check-findings "$dir/manifest.json" "$RES/check-$run.out" "$format" "$rc" ||
     status=1
   rm -f "$RES/check-$run.out"
-  log "[$run] hyperfine: $WARMUP warm-up runs, $runs runs, standard output to /dev/null"
-  hyperfine -N -i --warmup "$WARMUP" --runs "$runs" --output=null --style basic \
-    --export-json "$RES/hyperfine-$run.json" --export-markdown "$RES/hyperfine-$run.md" \
-    -n "zelbrin-check $run" "$(printf '%q ' "${cmd[@]}")"
-  timed+=("$run")
-  commands[$run]=$(printf '%q ' "${cmd[@]}")
+  time_command "$run" "$runs" "${cmd[@]}"
 }
 
 for size in $SIZES; do

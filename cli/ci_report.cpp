@@ -378,10 +378,6 @@ constexpr std::string_view kRuleTexts[] = {
     "An entry's Id appeared on an earlier line of the table.",
 };
 
-void AppendJsonText(OutputBuffer& out, std::string_view text) {
-  AppendJsonString(out, Pieces(&text, 1));
-}
-
 }  // namespace
 
 void WriteSarif(const ReportInput& input, OutputBuffer& out) {
@@ -441,19 +437,9 @@ void WriteSarif(const ReportInput& input, OutputBuffer& out) {
   out.Append("\n]");
   if (baseline) {
     // The baseline's findings that are gone have no place to point at.
-    out.Append(",\n\"properties\":{\"fixedSinceBaseline\":[");
-    bool firstFixed = true;
-    for (const FixedFinding& fixed : input.list.Fixed()) {
-      out.Append(firstFixed ? "\n{\"kind\":\"" : ",\n{\"kind\":\"");
-      firstFixed = false;
-      out.Append(KindWord(fixed.kind));
-      out.Append("\",\"id\":");
-      AppendJsonText(out, fixed.id);
-      out.Append(",\"sprite\":");
-      AppendJsonText(out, fixed.sprite);
-      out.Append('}');
-    }
-    out.Append("]}");
+    out.Append(",\n\"properties\":{\"fixedSinceBaseline\":");
+    AppendFixedJson(input.list, out);
+    out.Append('}');
   }
   out.Append("}]}\n");
 }

@@ -96,6 +96,24 @@ void AppendSummary(const ReportInput& input, OutputBuffer& out) {
   }
 }
 
+void AppendFixedJson(const FindingList& list, OutputBuffer& out) {
+  out.Append('[');
+  bool first = true;
+  for (const FixedFinding& fixed : list.Fixed()) {
+    out.Append(first ? "\n{\"kind\":\"" : ",\n{\"kind\":\"");
+    first = false;
+    out.Append(KindWord(fixed.kind));
+    out.Append("\",\"id\":");
+    const std::string_view id = fixed.id;
+    const std::string_view sprite = fixed.sprite;
+    AppendJsonString(out, {&id, 1});
+    out.Append(",\"sprite\":");
+    AppendJsonString(out, {&sprite, 1});
+    out.Append('}');
+  }
+  out.Append("\n]");
+}
+
 void AppendFixed(const FixedFinding& fixed, OutputBuffer& out) {
   out.Append("fixed: ");
   out.Append(KindWord(fixed.kind));
@@ -444,21 +462,8 @@ void WriteJson(const ReportInput& input, OutputBuffer& out) {
   }
   out.Append("\n]");
   if (input.list.HasBaseline()) {
-    out.Append(",\"fixed\":[");
-    bool firstFixed = true;
-    for (const FixedFinding& fixed : input.list.Fixed()) {
-      out.Append(firstFixed ? "\n{\"kind\":\"" : ",\n{\"kind\":\"");
-      firstFixed = false;
-      out.Append(KindWord(fixed.kind));
-      out.Append("\",\"id\":");
-      const std::string_view id = fixed.id;
-      const std::string_view sprite = fixed.sprite;
-      AppendJsonString(out, {&id, 1});
-      out.Append(",\"sprite\":");
-      AppendJsonString(out, {&sprite, 1});
-      out.Append('}');
-    }
-    out.Append("\n]");
+    out.Append(",\"fixed\":");
+    AppendFixedJson(input.list, out);
   }
   out.Append("}\n");
 }

@@ -51,6 +51,10 @@ class KnownWalk {
 /// of the baseline that is gone, without a line end.
 void AppendFixed(const FixedFinding& fixed, OutputBuffer& out);
 
+/// The baseline's findings that are gone, as a JSON array of
+/// {"kind","id","sprite"} objects, one a line.
+void AppendFixedJson(const FindingList& list, OutputBuffer& out);
+
 /// The formats for CI and for fixing case mismatches (see WriteReport).
 void WriteGithub(const ReportInput& input, OutputBuffer& out);
 void WriteSarif(const ReportInput& input, OutputBuffer& out);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/every_finding.h"
 #include "tests/run_process.h"
 #include "tests/temp_dir.h"
 
@@ -40,15 +41,8 @@ std::optional<std::string> MissingTool(const std::string& program,
     GTEST_SKIP() << *missing;                                   \
   }
 
-// An items folder and a table with every kind of finding, and the names
-// that each format must escape:
-//   line 2  alpha              found
-//   line 3  Potion             case-mismatch: POTION.bmp, beside potion.bmp
-//   line 4  sub\gem            case-mismatch: Sub/Gem.bmp
-//   line 5  shield             missing, beside shield.png
-//   line 6  café               missing; the folder holds it decomposed
-//   line 7  sword              found, with the Id of line 2
-//   line 8  swrod              missing, and the Id of line 2 again
+// An items folder and a table with every kind of finding (see
+// WriteEveryFinding), and the names that each format must escape:
 //   line 9  q"u%o,te           missing, with Id 6:7
 //   line 10 A,B&C<D            case-mismatch: a,b&c<d.bmp
 // Orphans: Sub/Old.BMP, the decomposed café, potion.bmp, a name with a line
@@ -57,22 +51,8 @@ std::optional<std::string> MissingTool(const std::string& program,
 class CiFormats : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* file :
-         {"item/alpha.bmp", "item/POTION.bmp", "item/potion.bmp", "item/Sub/Gem.bmp",
-          "item/Sub/Old.BMP", "item/shield.png", "item/cafe\u0301.bmp", "item/sword.bmp",
-          "item/a,b&c<d.bmp", "item/two\nlines.bmp", "item/x&y<z%.bmp"}) {
-      dir_.Write(file, "x");
-    }
-    table_ = dir_.Write(
-        "items,v2:100%.txt",
-        "// items\n"
-        "1#alpha#\n"
-        "2#Potion#\n"
-        "3#sub\\gem#\n"
-        "4#shield#\n"
-        "5#caf\u00e9#\n"
-        "1#sword#\n"
-        "1#swrod#\n"
+    table_ = test_support::WriteEveryFinding(
+        dir_, "items,v2:100%.txt", {"item/a,b&c<d.bmp", "item/two\nlines.bmp", "item/x&y<z%.bmp"},
         "6:7#q\"u%o,te#\n"
         "8#A,B&C<D#\n");
     items_ = dir_ / "item";
