@@ -59,5 +59,6 @@ fi
 if [ "$package" = 1 ]; then
   exec scripts/package_test.sh "$build" --system
 fi
+scripts/install_test_tools.sh "$build/test-tools"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

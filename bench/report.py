@@ -5,9 +5,13 @@
         compares a zelbrin-check CSV with the manifest; with a code page workload,
         the run was under its code page (or auto) unless --without-code-page;
         --orphans: the run was with --orphans, so the CSV ends in orphan rows
+    report.py check-findings MANIFEST REPORT sarif|junit EXIT_STATUS
+        compares the findings of a SARIF or JUnit report of a run with --orphans
+        with the manifest's counts (missing ones the failing ones)
     report.py summary RESULTS_DIR RUN...
         prints the table of timings and peak memory, and the ratios of the code
-        page runs and of the run with --orphans to the large one
+        page runs and of the run with --orphans to the large one, and of the
+        SARIF, JUnit and baseline runs to the one with --orphans
 """
 
 import collections
@@ -18,8 +22,13 @@ import pathlib
 import sys
 import types
 
-# the runs timed beside the large one and the most each may take, as a share of its time
-TARGETS = (("cp949", 1.5), ("cp949-auto", 2.0), ("large-orphans", 1.15))
+# the runs timed beside another one, that one, and the most each may take as a share of its time
+TARGETS = (("cp949", "large", 1.5), ("cp949-auto", "large", 2.0),
+           ("large-orphans", "large", 1.15), ("large-sarif", "large-orphans", 1.5),
+           ("large-junit", "large-orphans", 1.5), ("large-baseline", "large-orphans", 1.25))
+# the rules of the SARIF and JUnit reports, and the manifest's count of each
+FINDING_COUNTS = (("missing-sprite", "missing"), ("case-mismatch", "case_mismatch"),
+                  ("duplicate-id", "duplicate_ids"), ("orphan-bitmap", "orphans"))
 # the CSV header before findings, and with them
 OLD_HEADER = ["number", "id", "sprite", "status", "path"]
 FINDINGS_HEADER = OLD_HEADER + ["line", "file", "note"]
@@ -161,24 +170,24 @@ def markdown(table):
 
 
 def ratio_lines(timings):
-    """The table of the times of the runs beside the large one over its."""
-    runs = [(run, target) for run, target in TARGETS if run in timings]
+    """The table of the times of the runs beside another one over its."""
+    runs = [(run, ref, target) for run, ref, target in TARGETS if run in timings]
     if not runs:
         return []
-    if "large" not in timings:
-        return ["", "(no ratios to the large run: time it too, e.g. SIZES=\"large cp949\")"]
-    large = timings["large"]
-    table = [("run / large", "median ratio", "target", "fastest-run ratio", "verdict")]
-    for run, target in runs:
-        median = timings[run]["median"] / large["median"]
-        fastest = timings[run]["min"] / large["min"]
+    missing = sorted({ref for _, ref, _ in runs if ref not in timings})
+    if missing:
+        return ["", f"(no ratios to {', '.join(missing)}: time it too, e.g. SIZES=\"large cp949\")"]
+    table = [("run / reference", "median ratio", "target", "fastest-run ratio", "verdict")]
+    for run, ref, target in runs:
+        median = timings[run]["median"] / timings[ref]["median"]
+        fastest = timings[run]["min"] / timings[ref]["min"]
         if median <= target:
             verdict = "within the target"
         elif fastest <= target:
             verdict = "OVER the target on the medians, within it on the fastest runs (load?)"
         else:
             verdict = "OVER the target"
-        table.append((run, f"{median:.2f}", f"≤ {target}", f"{fastest:.2f}", verdict))
+        table.append((f"{run} / {ref}", f"{median:.2f}", f"≤ {target}", f"{fastest:.2f}", verdict))
     return [""] + markdown(table)
 
 
@@ -204,9 +213,40 @@ def summary(results_dir, runs):
     return 0
 
 
+def check_findings(manifest_path, report_path, report_format, exit_status):
+    """Compares the findings of a SARIF or JUnit report of a run with --orphans
+    with the manifest: how many of each rule, and the exit status."""
+    manifest = json.loads(pathlib.Path(manifest_path).read_text())
+    counts = collections.Counter()
+    if report_format == "sarif":
+        log = json.loads(pathlib.Path(report_path).read_text(encoding="utf-8"))
+        for result in log["runs"][0]["results"]:
+            counts[result["ruleId"]] += 1
+            counts["failing"] += result["level"] == "error"
+    else:
+        import xml.etree.ElementTree as ElementTree  # standard library; only this check needs it
+        for case in ElementTree.parse(report_path).getroot().iter("testcase"):
+            rule = case.get("classname", "").removeprefix("zelbrin-check.")
+            counts[rule] += 1
+            counts["failing"] += case.find("failure") is not None
+    problems = [f"{rule}={counts[rule]}, expected {manifest[key]}"
+                for rule, key in FINDING_COUNTS if counts[rule] != manifest[key]]
+    if counts["failing"] != manifest["missing"]:
+        problems.append(f"{counts['failing']} failing, expected the {manifest['missing']} missing")
+    if int(exit_status) != (1 if manifest["missing"] else 0):
+        problems.append(f"exit status {exit_status}")
+    for problem in problems:
+        print(f"  MISMATCH: {problem}")
+    if not problems:
+        print(f"  ok: the {report_format} report holds the manifest's findings")
+    return 1 if problems else 0
+
+
 def main(argv):
     if 4 <= len(argv) <= 6 and argv[0] == "check":
         return check(*argv[1:])
+    if len(argv) == 5 and argv[0] == "check-findings":
+        return check_findings(*argv[1:])
     if len(argv) >= 3 and argv[0] == "summary":
         return summary(argv[1], argv[2:])
     print(__doc__, file=sys.stderr)

@@ -10,9 +10,14 @@
 # ASCII names, timed with --code-page cp949 and with --code-page auto as the
 # runs "cp949" and "cp949-auto"). When the binary's --help names --orphans, the
 # large size is timed with it too (the run "large-orphans"), and the CSV of
-# small with --orphans is checked.
+# small with --orphans is checked. When it names --baseline, the large size
+# with --orphans is also timed with --format sarif and --format junit (the runs
+# "large-sarif" and "large-junit", their findings checked against the
+# manifest) and with a baseline of 300,000 of its findings ("large-baseline").
 # Knobs (environment): SIZES ("small large"), BENCH_DIR (/tmp/zelbrin-bench-ours),
-# SEED (1), WARMUP (3), RUNS_SMALL (30), RUNS_LARGE (10), RSS_RUNS (3), PYTHON (python3).
+# SEED (1), WARMUP (3), RUNS_SMALL (30), RUNS_LARGE (10), RSS_RUNS (3), PYTHON (python3),
+# ROUNDS_INTERLEAVED (0; N > 0: the large runs again, every one once a round for N
+# rounds, by ../shared/bench/interleave.py, with ratios paired round by round).
 # Results: $BENCH_DIR/results/ (hyperfine JSON and markdown, peak RSS, summary.md).
 set -euo pipefail
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -24,6 +29,7 @@ WARMUP=${WARMUP:-3}
 RUNS_SMALL=${RUNS_SMALL:-30}
 RUNS_LARGE=${RUNS_LARGE:-10}
 RSS_RUNS=${RSS_RUNS:-3}
+ROUNDS_INTERLEAVED=${ROUNDS_INTERLEAVED:-0}
 PY=${PYTHON:-python3}
 RES=$BENCH_DIR/results
 
@@ -75,6 +81,8 @@ fi
 help_text=$("$ZELBRIN_CHECK" --help 2>&1 || true)
 has_orphans=
 case $help_text in *--orphans*) has_orphans=1 ;; esac
+has_ci=
+case $help_text in *--baseline*) has_ci=1 ;; esac
 no_code_page=
 if [ -n "$needs_code_page" ]; then
   case $help_text in
@@ -89,6 +97,7 @@ mkdir -p "$RES"
 rm -f "$RES"/hyperfine-* "$RES"/rss-* "$RES"/manifest-* "$RES/summary.md"
 status=0
 timed=()  # the runs timed, in order: a size, or a code page workload and its code page
+declare -A commands  # each run's command line, quoted for the shell
 
 check_csv() {  # run how report-option command...: compares the command's CSV with the manifest
   # (report-option: --without-code-page, --orphans or empty; see report.py check)
@@ -101,6 +110,18 @@ check_csv() {  # run how report-option command...: compares the command's CSV wi
   rm -f "$RES/check-$run.csv"
 }
 
+time_command() {  # run runs command...: hyperfine, and the command kept for the interleaved runs
+  local run=$1 runs=$2
+  shift 2
+  log "[$run] hyperfine: $WARMUP warm-up runs, $runs runs, standard output to /dev/null"
+  # -i: exit status 1 (something missing) is the expected outcome here
+  hyperfine -N -i --warmup "$WARMUP" --runs "$runs" --output=null --style basic \
+    --export-json "$RES/hyperfine-$run.json" --export-markdown "$RES/hyperfine-$run.md" \
+    -n "zelbrin-check $run" "$(printf '%q ' "$@")"
+  timed+=("$run")
+  commands[$run]=$(printf '%q ' "$@")
+}
+
 measure() {  # run runs option...: checks, times and takes the peak memory of one command line
   local run=$1 runs=$2 i
   shift 2
@@ -110,12 +131,7 @@ measure() {  # run runs option...: checks, times and takes the peak memory of on
   cp "$dir/manifest.json" "$RES/manifest-$run.json"
   check_csv "$run" "${*:+ }$*" "$report_option" "${cmd[@]}"
 
-  log "[$run] hyperfine: $WARMUP warm-up runs, $runs runs, standard output to /dev/null"
-  # -i: exit status 1 (something missing) is the expected outcome here
-  hyperfine -N -i --warmup "$WARMUP" --runs "$runs" --output=null --style basic \
-    --export-json "$RES/hyperfine-$run.json" --export-markdown "$RES/hyperfine-$run.md" \
-    -n "zelbrin-check $run" "$(printf '%q ' "${cmd[@]}")"
-  timed+=("$run")
+  time_command "$run" "$runs" "${cmd[@]}"
 
   if [ "$run" != small ]; then
     log "[$run] peak memory: /usr/bin/time -v, $RSS_RUNS runs"
@@ -126,6 +142,19 @@ measure() {  # run runs option...: checks, times and takes the peak memory of on
     done
     rm -f "$RES/time-v.txt"
   fi
+}
+
+time_report() {  # run runs format option...: times a SARIF or JUnit report with --orphans
+  local run=$1 runs=$2 format=$3 rc=0
+  shift 3
+  local cmd=("$ZELBRIN_CHECK" "$@" --orphans --items "$items" --table "$table" --format "$format")
+  cp "$dir/manifest.json" "$RES/manifest-$run.json"
+  log "[$run] checking the findings of zelbrin-check --orphans --format $format against the manifest"
+  "${cmd[@]}" >"$RES/check-$run.out" || rc=$?
+  "$PY" "$HERE/report.py" check-findings "$dir/manifest.json" "$RES/check-$run.out" "$format" "$rc" ||
+    status=1
+  rm -f "$RES/check-$run.out"
+  time_command "$run" "$runs" "${cmd[@]}"
 }
 
 for size in $SIZES; do
@@ -163,6 +192,20 @@ EOF
         "the orphan rows of $size are not checked$not_timed" >&2
     elif [ "$size" = large ]; then
       measure large-orphans "$runs" --orphans
+      if [ -n "$has_ci" ]; then
+        time_report large-sarif "$runs" sarif
+        time_report large-junit "$runs" junit
+        # 300,000 of the workload's findings, in the order a baseline keeps them
+        baseline=$RES/baseline-300k.txt
+        "$ZELBRIN_CHECK" --orphans --items "$items" --table "$table" \
+          --write-baseline "$RES/baseline-all.txt" >/dev/null || true
+        head -n 300001 "$RES/baseline-all.txt" >"$baseline"
+        rm -f "$RES/baseline-all.txt"
+        measure large-baseline "$runs" --orphans --baseline "$baseline"
+      else
+        echo "run.sh: $ZELBRIN_CHECK has no --baseline option (its --help names none):" \
+          "the SARIF, JUnit and baseline runs are not timed" >&2
+      fi
     else
       check_csv "$size-orphans" " --orphans" --orphans \
         "$ZELBRIN_CHECK" --orphans --items "$items" --table "$table" --format csv
@@ -187,6 +230,17 @@ if [ ${#timed[@]} -gt 0 ]; then
   "$PY" "$HERE/report.py" summary "$RES" "${timed[@]}"
 else
   echo "(nothing timed)"
+fi
+interleave=$(cd "$ROOT/.." && pwd)/shared/bench/interleave.py
+if [ "$ROUNDS_INTERLEAVED" -gt 0 ] && [ -f "$interleave" ]; then
+  spec=$RES/interleaved-spec.txt
+  : >"$spec"
+  for run in "${timed[@]}"; do
+    case $run in large*) printf '%s\t%s\n' "$run" "${commands[$run]}" >>"$spec" ;; esac
+  done
+  log "interleaved: $ROUNDS_INTERLEAVED rounds of every large run (ratios paired round by round)"
+  "$PY" "$interleave" --spec "$spec" --json "$RES/interleaved.json" --rounds "$ROUNDS_INTERLEAVED" \
+    --warmup 1 --ref large --ref large-orphans | tee "$RES/interleaved.txt"
 fi
 [ -z "$no_code_page" ] || echo "run.sh: $no_code_page" >&2
 echo "(results in $RES)"

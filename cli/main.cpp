@@ -1,17 +1,26 @@
 // zelbrin-check: tells which entries of an item table have no sprite bitmap
 // in the items folder, for scripts and CI.
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
+#include "cli/baseline.h"
+#include "cli/options.h"
 #include "cli/report.h"
 #include "core/code_page_choice.h"
 #include "core/search_pipeline.h"
+#include "platform/atomic_file.h"
 #include "platform/io_error.h"
 #include "platform/path_resolver.h"
 #include "settings/settings_file.h"
@@ -20,161 +29,9 @@ namespace {
 
 using namespace zelbrin;
 
-constexpr int kAllFound = 0;
-constexpr int kSomeMissing = 1;
+constexpr int kNothingFails = 0;
+constexpr int kSomethingFails = 1;
 constexpr int kCannotRun = 2;
-
-constexpr const char* kUsage =
-    "Usage: zelbrin-check [--items DIR] [--table FILE] [--format text|csv|json]\n"
-    "                     [--missing-only] [--orphans] [--code-page NAME]\n"
-    "                     [--settings FILE] [--save]\n"
-    "\n"
-    "Checks an item table (ID#spritename# lines) against a folder of sprite\n"
-    "bitmaps (spritename.bmp) and reports the entries whose bitmap is missing.\n"
-    "A '\\' in a path separates folders; names match ignoring ASCII case when\n"
-    "there is no exact match.\n"
-    "\n"
-    "Each entry is found (every part of its path matched exactly), case-mismatch\n"
-    "(found only by ignoring case, which a case-sensitive system does not do) or\n"
-    "missing, and may have a note: the case variants of a case mismatch, a hint\n"
-    "for a missing bitmap (\"did you mean Sub/alpha.png?\": another image\n"
-    "extension, another folder, another Unicode normalisation or trailing spaces\n"
-    "or dots, or one typo away), and \"id also on line N\" for a repeated Id.\n"
-    "\n"
-    "  --items DIR        the folder that holds the bitmaps\n"
-    "  --table FILE       the item table file\n"
-    "  --format FORMAT    text (default): a line per finding,\n"
-    "                       TABLE:LINE: missing: SPRITE (id ID)\n"
-    "                       TABLE:LINE: case-mismatch: SPRITE is FILE on disk (id ID)\n"
-    "                       ITEMS/FILE: orphan: no entry uses it\n"
-    "                     each followed by \"; NOTE\" when it has one, then\n"
-    "                     \"N entries, F found, M missing\" and, when not zero,\n"
-    "                     \", C case-mismatch, O orphans, D duplicate ids\";\n"
-    "                     csv: number,id,sprite,status,path,line,file,note for\n"
-    "                     every entry (status found, case-mismatch or missing;\n"
-    "                     line the table line; file the bitmap as the folder\n"
-    "                     spells it, '/' between folders), then the orphans;\n"
-    "                     json: the counts (entries, found, missing,\n"
-    "                     case_mismatch, duplicate_ids, orphans) and the rows\n"
-    "  --missing-only     only the rows of missing entries\n"
-    "  --orphans          also list the bitmaps (*.bmp in any case, subfolders too)\n"
-    "                     that no entry uses, as rows with status orphan\n"
-    "  --code-page NAME   the code page the table is written in: cp1251, cp1252,\n"
-    "                     cp932 (shift_jis), cp936 (gbk), cp949 (uhc), cp950\n"
-    "                     (big5), utf-8, or auto to take the one under which the\n"
-    "                     most entries find their bitmap; bytes (the default)\n"
-    "                     compares bytes and ASCII case. With a code page, names\n"
-    "                     are decoded, then matched exactly or ignoring Unicode\n"
-    "                     case; output is UTF-8. Default: the settings file's\n"
-    "                     CodePage line, else bytes. The text summary then adds\n"
-    "                     \", K entries with bytes not valid in NAME\" (when K > 0)\n"
-    "                     and, with auto, \" (code page NAME, detected)\"; JSON adds\n"
-    "                     invalid_entries, code_page and code_page_detected\n"
-    "  --settings FILE    the settings file to read the paths and the code page\n"
-    "                     from when they are left out (default: Settings.cfg\n"
-    "                     beside this program, as the GUI keeps it)\n"
-    "  --save             write the given --items and --table (and the code page)\n"
-    "                     into the settings file, then check\n"
-    "  --help             show this help and exit\n"
-    "  --version          show the version and exit\n"
-    "\n"
-    "Exit status: 0 when no bitmap is missing (case mismatches, orphans and\n"
-    "repeated Ids alone exit 0), 1 when some are, 2 when the check cannot run.\n";
-
-struct Options {
-  std::optional<std::string> items;
-  std::optional<std::string> table;
-  std::optional<CodePageChoice> codePage;
-  std::optional<std::string> settings;
-  bool save = false;
-  ReportFormat format = ReportFormat::kText;
-  bool missingOnly = false;
-  bool orphans = false;
-};
-
-// Thrown for anything that keeps the check from running; its text follows
-// "zelbrin-check: " on stderr.
-struct CannotRun {
-  std::string message;
-};
-
-// The message for a code page name that is none of ours; `where` says
-// where it came from.
-std::string UnknownCodePage(std::string_view name, std::string_view where) {
-  return "unknown code page '" + std::string(name) + "'" + std::string(where) + " (use " +
-         std::string(CodePageNameList()) + ", auto or bytes)";
-}
-
-std::optional<ReportFormat> ParseFormat(std::string_view text) {
-  if (text == "text") return ReportFormat::kText;
-  if (text == "csv") return ReportFormat::kCsv;
-  if (text == "json") return ReportFormat::kJson;
-  return std::nullopt;
-}
-
-// Returns nothing when the run is over already (--help, --version).
-std::optional<Options> ParseArguments(int argc, char** argv) {
-  Options options;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view argument = argv[i];
-    std::optional<std::string_view> inlineValue;
-    if (argument.starts_with("--")) {
-      if (size_t equals = argument.find('='); equals != std::string_view::npos) {
-        inlineValue = argument.substr(equals + 1);
-        argument = argument.substr(0, equals);
-      }
-    }
-    auto value = [&]() -> std::string {
-      if (inlineValue) return std::string(*inlineValue);
-      if (i + 1 >= argc) throw CannotRun{"option " + std::string(argument) + " needs a value"};
-      return argv[++i];
-    };
-    auto noValue = [&] {
-      if (inlineValue) throw CannotRun{"option " + std::string(argument) + " takes no value"};
-    };
-    if (argument == "--items") {
-      options.items = value();
-    } else if (argument == "--table") {
-      options.table = value();
-    } else if (argument == "--format") {
-      std::string text = value();
-      auto format = ParseFormat(text);
-      if (!format) throw CannotRun{"unknown format '" + text + "' (use text, csv or json)"};
-      options.format = *format;
-    } else if (argument == "--code-page") {
-      std::string text = value();
-      options.codePage = ParseCodePageChoice(text);
-      if (!options.codePage) throw CannotRun{UnknownCodePage(text, "")};
-    } else if (argument == "--settings") {
-      options.settings = value();
-    } else if (argument == "--save") {
-      noValue();
-      options.save = true;
-    } else if (argument == "--missing-only") {
-      noValue();
-      options.missingOnly = true;
-    } else if (argument == "--orphans") {
-      noValue();
-      options.orphans = true;
-    } else if (argument == "--help" || argument == "-h") {
-      noValue();
-      std::fputs(kUsage, stdout);
-      return std::nullopt;
-    } else if (argument == "--version") {
-      noValue();
-      std::printf("zelbrin-check %s\n", ZELBRIN_VERSION);
-      return std::nullopt;
-    } else if (argument.starts_with("-")) {
-      throw CannotRun{"unknown option " + std::string(argument) + " (see --help)"};
-    } else {
-      throw CannotRun{"unexpected argument " + std::string(argument) + " (see --help)"};
-    }
-  }
-  if (options.save && (!options.items || !options.table)) {
-    throw CannotRun{"--save needs both --items and --table"};
-  }
-  return options;
-}
 
 // The items folder, the table file and the code page to check with: as
 // given, or else from the settings file. `source` tells where a path came
@@ -281,6 +138,43 @@ Paths ResolvePaths(const Options& options) {
   return paths;
 }
 
+// Appends the markdown report to the file that GITHUB_STEP_SUMMARY names,
+// as a GitHub Actions step shows it.
+void AppendStepSummary(const ReportInput& input) {
+  const char* summary = std::getenv("GITHUB_STEP_SUMMARY");
+  if (summary == nullptr || *summary == '\0') return;
+  const int fd = ::open(summary, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    throw CannotRun{
+        std::string("cannot open the step summary ") + summary + ": " + std::strerror(errno)};
+  }
+  bool written = false;
+  int error = 0;
+  {
+    OutputBuffer out(fd);
+    WriteReport(input, ReportFormat::kMarkdown, out);
+    written = out.Flush();
+    error = out.Error();
+  }
+  if (::close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written) {
+    throw CannotRun{
+        std::string("cannot write the step summary ") + summary + ": " + std::strerror(error)};
+  }
+}
+
+// Writes every finding of `list` to the baseline file `text`.
+void WriteBaseline(const std::string& text, const CheckedSearch& checked, const FindingList& list) {
+  BaselineKeys keys(checked.search, checked.findings);
+  std::vector<std::string> lines;
+  lines.reserve(list.All().size());
+  for (const Finding& finding : list.All()) keys.Of(finding, lines.emplace_back());
+  ReplaceFile(ResolvePath(text).path, BaselineText(std::move(lines)));
+}
+
 int Check(const Options& options) {
   const Paths paths = ResolvePaths(options);
   const SearchPlan plan = PlanSearch(paths.table, paths.items);
@@ -291,25 +185,46 @@ int Check(const Options& options) {
       throw CannotRun{"items folder not found: " + paths.items + paths.itemsSource};
     case SearchOutcome::kReady: break;
   }
+  // The baseline is read while the check runs; one that cannot be read
+  // stops the run before anything is written.
+  std::future<Baseline> reading;
+  if (options.baseline) {
+    reading = std::async(std::launch::async, [path = ResolvePath(*options.baseline).path] {
+      return Baseline::Read(path);
+    });
+  }
   const CheckedSearch checked = RunCheck(plan, options.orphans, {}, paths.codePage);
+  std::optional<Baseline> baseline;
+  if (reading.valid()) baseline = reading.get();
   const SpriteSearch& search = checked.search;
   const Findings& findings = checked.findings;
+  const FindingList list(search, findings, options.failOn, baseline ? &*baseline : nullptr);
+  if (options.writeBaseline) WriteBaseline(*options.writeBaseline, checked, list);
 
+  const std::string itemsNative = plan.itemsFolder ? plan.itemsFolder->Native() : std::string();
+  const ReportInput input{search,
+                          findings,
+                          paths.table,
+                          paths.items,
+                          options.missingOnly,
+                          list,
+                          plan.table.Native(),
+                          itemsNative};
+  if (options.format == ReportFormat::kGithub) AppendStepSummary(input);
   OutputBuffer out(STDOUT_FILENO);
-  const ReportInput input{search, findings, paths.table, paths.items, options.missingOnly};
   WriteReport(input, options.format, out);
   if (!out.Flush()) {
     throw CannotRun{std::string("cannot write the report: ") + std::strerror(out.Error())};
   }
-  return search.MissingCount() == 0 ? kAllFound : kSomeMissing;
+  return list.FailingCount() == 0 ? kNothingFails : kSomethingFails;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
-    std::optional<Options> options = ParseArguments(argc, argv);
-    if (!options) return std::fflush(stdout) == 0 ? kAllFound : kCannotRun;
+    const std::optional<Options> options = ParseArguments(argc, argv);
+    if (!options) return std::fflush(stdout) == 0 ? kNothingFails : kCannotRun;
     return Check(*options);
   } catch (const CannotRun& error) {
     std::fprintf(stderr, "zelbrin-check: %s\n", error.message.c_str());

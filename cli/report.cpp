@@ -9,11 +9,123 @@
 #include <span>
 #include <unistd.h>
 
+#include "cli/report_parts.h"
 #include "core/sprite_path.h"
 #include "platform/byte_scan.h"
 #include "platform/code_page.h"
 
 namespace zelbrin {
+
+void AppendPieces(OutputBuffer& out, Pieces pieces) {
+  for (std::string_view piece : pieces) out.Append(piece);
+}
+
+void AppendJsonString(OutputBuffer& out, Pieces pieces) {
+  static const char kHex[] = "0123456789abcdef";
+  out.Append('"');
+  for (std::string_view piece : pieces) {
+    for (size_t i = 0; i < piece.size();) {
+      unsigned char c = static_cast<unsigned char>(piece[i]);
+      size_t length = Utf8SequenceAt(piece, i);
+      if (length == 0) {
+        out.Append("\xEF\xBF\xBD");  // U+FFFD
+        i += 1;
+      } else if (c == '"' || c == '\\') {
+        out.Append('\\');
+        out.Append(static_cast<char>(c));
+        i += 1;
+      } else if (c < 0x20) {
+        out.Append("\\u00");
+        out.Append(kHex[c >> 4]);
+        out.Append(kHex[c & 15]);
+        i += 1;
+      } else {
+        out.Append(piece.substr(i, length));
+        i += length;
+      }
+    }
+  }
+  out.Append('"');
+}
+
+namespace {
+
+// The counts that the text summary adds when they are not zero.
+void AppendCount(OutputBuffer& out, size_t count, std::string_view what) {
+  if (count == 0) return;
+  out.Append(", ");
+  out.AppendNumber(count);
+  out.Append(' ');
+  out.Append(what);
+}
+
+}  // namespace
+
+void AppendSummary(const ReportInput& input, OutputBuffer& out) {
+  const SpriteSearch& search = input.search;
+  const size_t caseMismatches = search.CaseMismatchCount();
+  out.AppendNumber(search.size());
+  out.Append(" entries, ");
+  out.AppendNumber(search.FoundCount() - caseMismatches);
+  out.Append(" found, ");
+  out.AppendNumber(search.MissingCount());
+  out.Append(" missing");
+  AppendCount(out, caseMismatches, "case-mismatch");
+  AppendCount(out, input.findings.Orphans().size(), "orphans");
+  AppendCount(out, search.Duplicates().size(), "duplicate ids");
+  if (const DecodedTexts* decoded = search.Decoded()) {
+    const std::string_view codePage = CodePageName(decoded->codePage);
+    if (decoded->badEntries > 0) {
+      out.Append(", ");
+      out.AppendNumber(decoded->badEntries);
+      out.Append(decoded->badEntries == 1 ? " entry" : " entries");
+      out.Append(" with bytes not valid in ");
+      out.Append(codePage);
+    }
+    if (decoded->detected) {
+      out.Append(" (code page ");
+      out.Append(codePage);
+      out.Append(", detected)");
+    }
+  }
+  if (input.list.HasBaseline()) {
+    out.Append(", ");
+    out.AppendNumber(input.list.KnownCount());
+    out.Append(" known, ");
+    out.AppendNumber(input.list.Fixed().size());
+    out.Append(" fixed");
+  }
+}
+
+void AppendFixedJson(const FindingList& list, OutputBuffer& out) {
+  out.Append('[');
+  bool first = true;
+  for (const FixedFinding& fixed : list.Fixed()) {
+    out.Append(first ? "\n{\"kind\":\"" : ",\n{\"kind\":\"");
+    first = false;
+    out.Append(KindWord(fixed.kind));
+    out.Append("\",\"id\":");
+    const std::string_view id = fixed.id;
+    const std::string_view sprite = fixed.sprite;
+    AppendJsonString(out, {&id, 1});
+    out.Append(",\"sprite\":");
+    AppendJsonString(out, {&sprite, 1});
+    out.Append('}');
+  }
+  out.Append("\n]");
+}
+
+void AppendFixed(const FixedFinding& fixed, OutputBuffer& out) {
+  out.Append("fixed: ");
+  out.Append(KindWord(fixed.kind));
+  out.Append(": ");
+  out.Append(fixed.sprite);
+  if (fixed.kind != FindingKind::kOrphan) {
+    out.Append(" (id ");
+    out.Append(fixed.id);
+    out.Append(')');
+  }
+}
 
 void OutputBuffer::AppendNumber(size_t number) {
   char digits[24];
@@ -45,13 +157,6 @@ bool OutputBuffer::Flush() {
 
 namespace {
 
-// A text written as the pieces it is made of, back to back.
-using Pieces = std::span<const std::string_view>;
-
-void AppendPieces(OutputBuffer& out, Pieces pieces) {
-  for (std::string_view piece : pieces) out.Append(piece);
-}
-
 bool NeedsCsvQuotes(std::string_view text) {
   return byte_scan::HasAnyOf(text, ',', '"', '\r', '\n');
 }
@@ -81,62 +186,6 @@ std::string_view StatusWord(SpriteStatus status) {
   }
   return "missing";
 }
-
-// The notes of a report's rows, walked once in entry order.
-class NoteWalk {
- public:
-  /// A walk of the entries from `first` on.
-  explicit NoteWalk(const Findings& findings, size_t first = 0) : findings_(findings) {
-    size_t after = findings.NoteCount();
-    while (next_ < after) {
-      const size_t middle = next_ + (after - next_) / 2;
-      if (findings.NoteEntry(middle) < first) {
-        next_ = middle + 1;
-      } else {
-        after = middle;
-      }
-    }
-  }
-  // The note of entry i; entries are asked for in ascending order.
-  std::string_view At(size_t i) {
-    while (next_ < findings_.NoteCount() && findings_.NoteEntry(next_) < i) ++next_;
-    if (next_ < findings_.NoteCount() && findings_.NoteEntry(next_) == i) {
-      return findings_.NoteText(next_);
-    }
-    return {};
-  }
-
- private:
-  const Findings& findings_;
-  size_t next_ = 0;
-};
-
-// Texts of the file system (a found file, an orphan) as a report shows
-// them: read in a code page, a name that is not UTF-8 holds the code
-// page's bytes and is shown decoded, each component of a path on its own;
-// else as they are. A shown text lasts until the next one is asked for.
-class DiskText {
- public:
-  explicit DiskText(const SpriteSearch& search) {
-    if (const DecodedTexts* decoded = search.Decoded()) decoder_.emplace(decoded->codePage);
-  }
-  std::string_view Shown(std::string_view raw) {
-    if (!decoder_ || zelbrin::IsValidUtf8(raw)) return raw;
-    shown_.clear();
-    AppendShownPath(raw, &*decoder_, shown_);
-    return shown_;
-  }
-  // Whether `raw` is valid neither as UTF-8 nor in the code page.
-  bool Bad(std::string_view raw) {
-    return !zelbrin::IsValidUtf8(raw) && (!decoder_ || !decoder_->IsValid(raw));
-  }
-  // Whether texts are shown decoded: read in a code page.
-  bool Decodes() const { return decoder_.has_value(); }
-
- private:
-  std::optional<TextDecoder> decoder_;
-  std::string shown_;
-};
 
 // One CSV field of a file below the items folder, given as pieces in
 // which '\\' stands for '/'; `quote` says whether a piece needs quotes.
@@ -253,28 +302,20 @@ void WriteCsv(const ReportInput& input, OutputBuffer& out) {
   }
 }
 
-// The counts that the text summary adds when they are not zero.
-void AppendCount(OutputBuffer& out, size_t count, std::string_view what) {
-  if (count == 0) return;
-  out.Append(", ");
-  out.AppendNumber(count);
-  out.Append(' ');
-  out.Append(what);
-}
-
 void WriteText(const ReportInput& input, OutputBuffer& out) {
   const SpriteSearch& search = input.search;
   const ItemTable& table = search.Table();
+  const auto endLine = [](OutputBuffer& out, std::string_view note, bool isKnown) {
+    if (!note.empty()) {
+      out.Append("; ");
+      out.Append(note);
+    }
+    out.Append(isKnown ? " (known)\n" : "\n");
+  };
   WriteRows(search.size(), out, [&](size_t from, size_t to, OutputBuffer& out) {
     NoteWalk notes(input.findings, from);
     DiskText disk(search);
-    const auto endLine = [&out](std::string_view note) {
-      if (!note.empty()) {
-        out.Append("; ");
-        out.Append(note);
-      }
-      out.Append('\n');
-    };
+    KnownWalk known(input.list, from);
     for (size_t i = from; i < to; ++i) {
       const SpriteStatus status = search.Status(i);
       if (status == SpriteStatus::kFound) continue;
@@ -292,78 +333,35 @@ void WriteText(const ReportInput& input, OutputBuffer& out) {
       out.Append(" (id ");
       out.Append(search.IdText(i));
       out.Append(')');
-      endLine(notes.At(i));
+      const FindingKind kind =
+          status == SpriteStatus::kMissing ? FindingKind::kMissing : FindingKind::kCaseMismatch;
+      endLine(out, notes.At(i), known.Known(kind, i));
     }
   });
+  DiskText disk(search);
+  KnownWalk known(input.list, search.size());
   if (!input.missingOnly) {
-    DiskText disk(search);
     const bool separated = input.itemsText.ends_with('/') || input.itemsText.ends_with('\\');
-    for (const std::string& orphan : input.findings.Orphans()) {
+    const std::vector<std::string>& orphans = input.findings.Orphans();
+    for (size_t k = 0; k < orphans.size(); ++k) {
       out.Append(input.itemsText);
       if (!separated) out.Append('/');
-      out.Append(disk.Shown(orphan));
-      out.Append(": orphan: no entry uses it\n");
+      out.Append(disk.Shown(orphans[k]));
+      out.Append(": orphan: no entry uses it");
+      endLine(out, {}, known.Known(FindingKind::kOrphan, k));
     }
   }
-  const size_t caseMismatches = search.CaseMismatchCount();
-  out.AppendNumber(search.size());
-  out.Append(" entries, ");
-  out.AppendNumber(search.FoundCount() - caseMismatches);
-  out.Append(" found, ");
-  out.AppendNumber(search.MissingCount());
-  out.Append(" missing");
-  AppendCount(out, caseMismatches, "case-mismatch");
-  AppendCount(out, input.findings.Orphans().size(), "orphans");
-  AppendCount(out, search.Duplicates().size(), "duplicate ids");
-  if (const DecodedTexts* decoded = search.Decoded()) {
-    const std::string_view codePage = CodePageName(decoded->codePage);
-    if (decoded->badEntries > 0) {
-      out.Append(", ");
-      out.AppendNumber(decoded->badEntries);
-      out.Append(decoded->badEntries == 1 ? " entry" : " entries");
-      out.Append(" with bytes not valid in ");
-      out.Append(codePage);
-    }
-    if (decoded->detected) {
-      out.Append(" (code page ");
-      out.Append(codePage);
-      out.Append(", detected)");
-    }
+  for (const FixedFinding& fixed : input.list.Fixed()) {
+    AppendFixed(fixed, out);
+    out.Append('\n');
   }
+  AppendSummary(input, out);
   out.Append('\n');
 }
 
 bool IsValidUtf8(Pieces pieces) {
   return std::all_of(pieces.begin(), pieces.end(),
                      [](std::string_view piece) { return zelbrin::IsValidUtf8(piece); });
-}
-
-void AppendJsonString(OutputBuffer& out, Pieces pieces) {
-  static const char kHex[] = "0123456789abcdef";
-  out.Append('"');
-  for (std::string_view piece : pieces) {
-    for (size_t i = 0; i < piece.size();) {
-      unsigned char c = static_cast<unsigned char>(piece[i]);
-      size_t length = Utf8SequenceAt(piece, i);
-      if (length == 0) {
-        out.Append("\xEF\xBF\xBD");  // U+FFFD
-        i += 1;
-      } else if (c == '"' || c == '\\') {
-        out.Append('\\');
-        out.Append(static_cast<char>(c));
-        i += 1;
-      } else if (c < 0x20) {
-        out.Append("\\u00");
-        out.Append(kHex[c >> 4]);
-        out.Append(kHex[c & 15]);
-        i += 1;
-      } else {
-        out.Append(piece.substr(i, length));
-        i += length;
-      }
-    }
-  }
-  out.Append('"');
 }
 
 void AppendJsonHex(OutputBuffer& out, Pieces pieces) {
@@ -427,6 +425,10 @@ void WriteJson(const ReportInput& input, OutputBuffer& out) {
     out.Append(",\"orphans\":");
     out.AppendNumber(findings.Orphans().size());
   }
+  if (input.list.HasBaseline()) {
+    out.Append(",\"known\":");
+    out.AppendNumber(input.list.KnownCount());
+  }
   if (decoded != nullptr) {
     out.Append(",\"invalid_entries\":");
     out.AppendNumber(decoded->badEntries);
@@ -446,6 +448,7 @@ void WriteJson(const ReportInput& input, OutputBuffer& out) {
   WriteRows(search.size(), out, [&](size_t from, size_t to, OutputBuffer& out) {
     NoteWalk notes(findings, from);
     DiskText disk(search);
+    KnownWalk known(input.list, from);
     for (size_t i = from; i < to; ++i) {
       const SpriteStatus status = search.Status(i);
       if (input.missingOnly && status != SpriteStatus::kMissing) continue;
@@ -480,13 +483,19 @@ void WriteJson(const ReportInput& input, OutputBuffer& out) {
       AppendJsonDiskText(out, "file", search.File(i), disk);
       const std::string_view note = notes.At(i);
       AppendJsonText(out, "note", {&note, 1});
+      if (status != SpriteStatus::kFound &&
+          known.Known(found ? FindingKind::kCaseMismatch : FindingKind::kMissing, i)) {
+        out.Append(",\"known\":true");
+      }
       out.Append('}');
     }
   });
+  DiskText disk(search);
+  KnownWalk known(input.list, search.size());
+  bool first = firstRow == search.size();
   if (!input.missingOnly) {
-    DiskText disk(search);
-    bool first = firstRow == search.size();
-    for (const std::string& orphan : findings.Orphans()) {
+    for (size_t k = 0; k < findings.Orphans().size(); ++k) {
+      const std::string& orphan = findings.Orphans()[k];
       out.Append(first ? "\n" : ",\n");
       first = false;
       out.Append(R"({"number":"","id":"","sprite":"","status":"orphan")");
@@ -500,10 +509,17 @@ void WriteJson(const ReportInput& input, OutputBuffer& out) {
       AppendJsonText(out, "path", {&shown, 1}, {&raw, 1}, badFolder || disk.Bad(orphan));
       out.Append(R"(,"line":"")");
       AppendJsonDiskText(out, "file", orphan, disk);
-      out.Append(R"(,"note":""})");
+      out.Append(R"(,"note":"")");
+      if (known.Known(FindingKind::kOrphan, k)) out.Append(",\"known\":true");
+      out.Append('}');
     }
   }
-  out.Append("\n]}\n");
+  out.Append("\n]");
+  if (input.list.HasBaseline()) {
+    out.Append(",\"fixed\":");
+    AppendFixedJson(input.list, out);
+  }
+  out.Append("}\n");
 }
 
 }  // namespace
@@ -513,6 +529,11 @@ void WriteReport(const ReportInput& input, ReportFormat format, OutputBuffer& ou
     case ReportFormat::kCsv: WriteCsv(input, out); break;
     case ReportFormat::kText: WriteText(input, out); break;
     case ReportFormat::kJson: WriteJson(input, out); break;
+    case ReportFormat::kGithub: WriteGithub(input, out); break;
+    case ReportFormat::kSarif: WriteSarif(input, out); break;
+    case ReportFormat::kJunit: WriteJunit(input, out); break;
+    case ReportFormat::kMarkdown: WriteMarkdown(input, out); break;
+    case ReportFormat::kRenameScript: WriteRenameScript(input, out); break;
   }
 }
 

@@ -5,13 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "cli/finding_list.h"
 #include "core/findings.h"
 #include "core/sprite_lookup.h"
 
 namespace zelbrin {
 
 /// How zelbrin-check prints a search.
-enum class ReportFormat { kText, kCsv, kJson };
+enum class ReportFormat { kText, kCsv, kJson, kGithub, kSarif, kJunit, kMarkdown, kRenameScript };
 
 /// Buffered output to a file descriptor that remembers the first write error.
 class OutputBuffer {
@@ -66,6 +67,12 @@ struct ReportInput {
   std::string_view tableText;
   std::string_view itemsText;
   bool missingOnly = false;  ///< only the rows of entries whose bitmap is missing
+  /// The findings, which of them fail the run and which the baseline holds.
+  const FindingList& list;
+  /// The table file and the items folder as the system opens them (the
+  /// folder empty when there is none), for the formats that locate files.
+  std::string_view tableNative;
+  std::string_view itemsNative;
 };
 
 /// Writes a report to `out` in `format`. Rows are the entries in table

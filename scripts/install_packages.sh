@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when missing,
 # with apt-get as root or through sudo.
-#   scripts/install_packages.sh          the build, the GUI and the tests
+#   scripts/install_packages.sh          the build, the GUI and the tests (Node.js and
+#                                        npm too, for scripts/install_test_tools.sh)
 #   scripts/install_packages.sh --fuzz   and clang with its sanitizer runtime
 #   scripts/install_packages.sh --lint   and clang-format and clang-tidy
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev libgl-dev libuchardet-dev libutf8proc-dev fonts-dejavu-core
-          help2man dpkg-dev lintian desktop-file-utils appstream)
+          qt6-base-dev libgl-dev libuchardet-dev libutf8proc-dev libcli11-dev fonts-dejavu-core
+          python3-junitparser help2man dpkg-dev lintian desktop-file-utils appstream)
 [ "${1:-}" = --fuzz ] && packages+=(clang libclang-rt-14-dev)
 [ "${1:-}" = --lint ] && packages+=(clang-format clang-tidy)
+# The tests validate SARIF with a tool from npm (scripts/install_test_tools.sh). A
+# Node.js that came from elsewhere brings its own npm, which Debian's would clash with.
+if [ -z "${1:-}" ]; then
+  command -v node >/dev/null || packages+=(nodejs)
+  command -v npm >/dev/null || packages+=(npm)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -101,12 +101,56 @@ TEST_F(CheckCli, TextAndJsonReports) {
             "]}\n");
 }
 
+// A value may follow its option as the next argument or after '=', and may
+// itself start with dashes; an option given twice counts as given last.
+TEST_F(CheckCli, OptionValues) {
+  std::string table = Table("1#alpha#\n");
+  const std::string csvHeader = "number,id,sprite,status,path,line,file,note\n";
+  ProcessResult result =
+      RunCheck({"--items=" + items_, "--table", table, "--format", "json", "--format=csv"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(result.out.starts_with(csvHeader)) << result.out;
+
+  result = RunCheck({"--table", table, "--missing-only", "--missing-only", "--items", "--orphans"});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err, "zelbrin-check: items folder not found: --orphans\n");
+}
+
 TEST_F(CheckCli, NothingMissingExitsZero) {
   std::string table = Table("1#alpha#\n2#ALPHA\n");
   ProcessResult result = RunCheck({"--table", table, "--items", items_});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, table + ":2: case-mismatch: ALPHA.bmp is alpha.bmp on disk (id 2)\n" +
                             "2 entries, 1 found, 0 missing, 1 case-mismatch\n");
+}
+
+// Only the kinds of finding that --fail-on names make the run exit 1.
+TEST_F(CheckCli, FailOnChoosesTheKindsThatFail) {
+  // One case mismatch; the items folder holds bitmaps that no entry uses.
+  const std::string table = Table("1#alpha#\n2#ALPHA\n");
+  const struct {
+    const char* kinds;
+    int exitCode;
+  } cases[] = {
+      {"missing", 0},
+      {"case-mismatch", 1},
+      {"duplicate-id", 0},
+      {"missing,duplicate-id", 0},
+      {"orphan", 1},  // which lists the orphans, as --orphans does
+      {"duplicate-id,case-mismatch", 1},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult result =
+        RunCheck({"--items", items_, "--table", table, "--fail-on", c.kinds, "--format", "csv"});
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.kinds;
+    EXPECT_EQ(result.out.find(",orphan,") != std::string::npos,
+              std::string_view(c.kinds) == "orphan")
+        << c.kinds;
+  }
+  const ProcessResult duplicate =
+      RunCheck({"--items", items_, "--table", Table("1#alpha#\n1#Beta#\n"),
+                "--fail-on=duplicate-id"});
+  EXPECT_EQ(duplicate.exitCode, 1);
 }
 
 TEST_F(CheckCli, CannotRunExitsTwoWithOneLine) {
@@ -131,10 +175,36 @@ TEST_F(CheckCli, CannotRunExitsTwoWithOneLine) {
        "zelbrin-check: --items is empty: name the items folder\n"},
       {{"--items", items_, "--save"}, "zelbrin-check: --save needs both --items and --table\n"},
       {{"--items", items_, "--table", table, "--format", "xml"},
-       "zelbrin-check: unknown format 'xml' (use text, csv or json)\n"},
+       "zelbrin-check: unknown format 'xml' (use text, csv, json, github, sarif, junit, markdown "
+       "or "
+       "rename-sh)\n"},
       {{"--items", items_, "--table", table, "--bogus"},
        "zelbrin-check: unknown option --bogus (see --help)\n"},
       {{"--items"}, "zelbrin-check: option --items needs a value\n"},
+      {{"--items", items_, "--table", table, "--format"},
+       "zelbrin-check: option --format needs a value\n"},
+      {{"--items=", "--table", table}, "zelbrin-check: --items is empty: name the items folder\n"},
+      {{"--items", items_, "--table", table, "--save=yes"},
+       "zelbrin-check: option --save takes no value\n"},
+      {{"--items", items_, "--table", table, "--bogus=1"},
+       "zelbrin-check: unknown option --bogus (see --help)\n"},
+      {{"--items", items_, "--table", table, "-x"},
+       "zelbrin-check: unknown option -x (see --help)\n"},
+      {{"--items", items_, "--table", table, "stray"},
+       "zelbrin-check: unexpected argument stray (see --help)\n"},
+      {{"--items", items_, "--table", table, "--fail-on", "missing,orphans"},
+       "zelbrin-check: unknown kind 'orphans' in --fail-on (use missing, case-mismatch, orphan "
+       "or duplicate-id)\n"},
+      {{"--items", items_, "--table", table, "--fail-on="},
+       "zelbrin-check: unknown kind '' in --fail-on (use missing, case-mismatch, orphan or "
+       "duplicate-id)\n"},
+      {{"--items", items_, "--table", table, "--baseline"},
+       "zelbrin-check: option --baseline needs a value\n"},
+      {{"--items", items_, "--table", table, "--write-baseline", ""},
+       "zelbrin-check: --write-baseline is empty: name the baseline file\n"},
+      {{"--items", items_, "--table", table, "--code-page", "koi8"},
+       "zelbrin-check: unknown code page 'koi8' (use cp1251, cp1252, cp932 (shift_jis), cp936 "
+       "(gbk), cp949 (uhc), cp950 (big5), utf-8, auto or bytes)\n"},
   };
   for (const auto& c : cases) {
     ProcessResult result = RunCheck(c.arguments);
@@ -248,6 +318,12 @@ TEST(CheckCliInfo, HelpAndVersion) {
   ProcessResult help = RunCheck({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("Usage: zelbrin-check"), std::string::npos);
+  for (const char* option :
+       {"--items", "--table", "--code-page", "--orphans", "--format", "--missing-only", "--fail-on",
+        "--baseline", "--write-baseline", "--settings", "--save", "--version"}) {
+    EXPECT_NE(help.out.find(std::string("\n  ") + option), std::string::npos) << option;
+  }
+  EXPECT_EQ(RunCheck({"-h"}).out, help.out);
   ProcessResult version = RunCheck({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_TRUE(version.out.starts_with("zelbrin-check "));

@@ -12,6 +12,7 @@
 #include "core/findings.h"
 #include "core/item_table.h"
 #include "core/sprite_lookup.h"
+#include "tests/every_finding.h"
 #include "tests/run_process.h"
 #include "tests/temp_dir.h"
 
@@ -22,34 +23,11 @@ using test_support::ProcessResult;
 using test_support::RunCheck;
 using test_support::TempDir;
 
-// The table, one line per kind of finding:
-//   alpha      found
-//   Potion     found only ignoring case; POTION.bmp wins over potion.bmp by byte order
-//   sub\gem    found only ignoring case in both components, as Sub/Gem.bmp
-//   shield     missing beside shield.png
-//   café       missing; the folder holds it decomposed (e + U+0301)
-//   sword      found, with the Id of line 2
-//   swrod      missing, one swap away from sword.bmp, with the Id of line 2 again
-// Left over are potion.bmp, Sub/Old.BMP and the decomposed café: the
-// orphans. linked/ is a link to a folder outside, whose bitmap is no orphan.
+// An items folder and a table with every kind of finding (see WriteEveryFinding).
 class FindingsFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* file : {"item/alpha.bmp", "item/POTION.bmp", "item/potion.bmp",
-                             "item/Sub/Gem.bmp", "item/Sub/Old.BMP", "item/shield.png",
-                             "item/cafe\u0301.bmp", "item/sword.bmp", "outside/hidden.bmp"}) {
-      dir_.Write(file, "x");
-    }
-    std::filesystem::create_directory_symlink(dir_.path() / "outside", dir_.path() / "item/linked");
-    table_ = dir_.Write("table.txt",
-                        "// items\n"
-                        "1#alpha#\n"
-                        "2#Potion#\n"
-                        "3#sub\\gem#\n"
-                        "4#shield#\n"
-                        "5#caf\u00e9#\n"
-                        "1#sword#\n"
-                        "1#swrod#\n");
+    table_ = test_support::WriteEveryFinding(dir_, "table.txt");
     items_ = dir_ / "item";
   }
 

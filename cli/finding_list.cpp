@@ -1,0 +1,147 @@
+#include "cli/finding_list.h"
+
+#include <algorithm>
+#include <array>
+
+#include "cli/baseline.h"
+#include "cli/report_parts.h"
+#include "core/sprite_path.h"
+
+namespace zelbrin {
+
+std::string_view KindWord(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::kMissing: return "missing";
+    case FindingKind::kCaseMismatch: return "case-mismatch";
+    case FindingKind::kOrphan: return "orphan";
+    case FindingKind::kDuplicateId: return "duplicate-id";
+  }
+  return "missing";
+}
+
+std::optional<FindingKind> ParseKindWord(std::string_view word) {
+  for (const FindingKind kind : kFindingKinds) {
+    if (KindWord(kind) == word) return kind;
+  }
+  return std::nullopt;
+}
+
+std::string_view KindRule(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::kMissing: return "missing-sprite";
+    case FindingKind::kCaseMismatch: return "case-mismatch";
+    case FindingKind::kOrphan: return "orphan-bitmap";
+    case FindingKind::kDuplicateId: return "duplicate-id";
+  }
+  return "missing-sprite";
+}
+
+std::string_view KindTitle(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::kMissing: return "missing sprite";
+    case FindingKind::kCaseMismatch: return "case mismatch";
+    case FindingKind::kOrphan: return "orphan bitmap";
+    case FindingKind::kDuplicateId: return "duplicate id";
+  }
+  return "missing sprite";
+}
+
+KindList ParseKindList(std::string_view text) {
+  KindList list;
+  while (true) {
+    const size_t comma = text.find(',');
+    const std::string_view word = text.substr(0, comma);
+    if (const std::optional<FindingKind> kind = ParseKindWord(word)) {
+      list.kinds.Add(*kind);
+    } else {
+      list.unknown = std::string(word);
+      return list;
+    }
+    if (comma == std::string_view::npos) return list;
+    text.remove_prefix(comma + 1);
+  }
+}
+
+class BaselineKeys::Disk : public DiskText {
+  using DiskText::DiskText;
+};
+
+BaselineKeys::BaselineKeys(const SpriteSearch& search, const Findings& findings)
+    : search_(search), findings_(findings), disk_(std::make_unique<Disk>(search)) {}
+
+BaselineKeys::~BaselineKeys() = default;
+
+void BaselineKeys::Of(const Finding& finding, std::string& key) {
+  key.assign(KindWord(finding.kind));
+  key += '\t';
+  if (finding.kind == FindingKind::kOrphan) {
+    key += '\t';
+    AppendBaselineField(key, disk_->Shown(findings_.Orphans()[finding.at]));
+    return;
+  }
+  AppendBaselineField(key, search_.IdText(finding.at));
+  key += '\t';
+  AppendBaselineField(key, search_.SpriteNameText(finding.at));
+  key += kSpriteExtension;
+}
+
+void FindingList::MatchBaseline(const SpriteSearch& search, const Findings& findings,
+                                Baseline& baseline) {
+  // In batches, each key's slot asked for ahead: the table is far larger
+  // than the caches, and a key costs a miss or two.
+  constexpr size_t kBatch = 16;
+  BaselineKeys keys(search, findings);
+  std::array<std::string, kBatch> batch;
+  std::array<uint64_t, kBatch> hashes{};
+  for (size_t start = 0; start < findings_.size(); start += kBatch) {
+    const size_t count = std::min(kBatch, findings_.size() - start);
+    for (size_t k = 0; k < count; ++k) {
+      keys.Of(findings_[start + k], batch[k]);
+      hashes[k] = Baseline::Hash(batch[k]);
+      baseline.Prefetch(hashes[k]);
+    }
+    for (size_t k = 0; k < count; ++k) baseline.PrefetchKey(hashes[k]);
+    for (size_t k = 0; k < count; ++k) {
+      findings_[start + k].known = baseline.Take(batch[k], hashes[k]);
+    }
+  }
+}
+
+FindingList::FindingList(const SpriteSearch& search, const Findings& findings, KindSet failOn,
+                         Baseline* baseline)
+    : hasBaseline_(baseline != nullptr) {
+  findings_.reserve(search.MissingCount() + search.CaseMismatchCount() +
+                    search.Duplicates().size() + findings.Orphans().size());
+  size_t duplicateAt = 0;
+  for (size_t i = 0; i < search.size(); ++i) {
+    const auto at = static_cast<uint32_t>(i);
+    switch (search.Status(i)) {
+      case SpriteStatus::kFound: break;
+      case SpriteStatus::kCaseMismatch:
+        findings_.push_back({at, FindingKind::kCaseMismatch, false, false});
+        break;
+      case SpriteStatus::kMissing: findings_.push_back({at, FindingKind::kMissing, false, false});
+    }
+    if (search.Duplicates().FirstLineOf(i, duplicateAt) != 0) {
+      findings_.push_back({at, FindingKind::kDuplicateId, false, false});
+    }
+  }
+  for (size_t k = 0; k < findings.Orphans().size(); ++k) {
+    findings_.push_back({static_cast<uint32_t>(k), FindingKind::kOrphan, false, false});
+  }
+  if (baseline != nullptr) MatchBaseline(search, findings, *baseline);
+  for (Finding& finding : findings_) {
+    finding.failing = failOn.Has(finding.kind) && !finding.known;
+    known_ += finding.known ? 1 : 0;
+    failing_ += finding.failing ? 1 : 0;
+  }
+  if (baseline == nullptr) return;
+  fixed_ = baseline->Left();
+  // Orphans not looked for are not gone.
+  if (!findings.OrphansListed()) {
+    std::erase_if(fixed_,
+                  [](const FixedFinding& fixed) { return fixed.kind == FindingKind::kOrphan; });
+  }
+}
+
+}  // namespace zelbrin

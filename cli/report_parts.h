@@ -1,0 +1,133 @@
+#pragma once
+
+// Pieces that the report formats share.
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cli/report.h"
+#include "core/findings.h"
+#include "core/folder_tree.h"
+#include "core/sprite_lookup.h"
+#include "platform/code_page.h"
+
+namespace zelbrin {
+
+/// A text written as the pieces it is made of, back to back.
+using Pieces = std::span<const std::string_view>;
+
+void AppendPieces(OutputBuffer& out, Pieces pieces);
+
+/// The text summary: "N entries, F found, M missing" and the counts that
+/// are not zero, without a line end.
+void AppendSummary(const ReportInput& input, OutputBuffer& out);
+
+/// Whether the baseline holds the findings of a report, asked in report
+/// order: entries ascending (each one's status before its repeated Id),
+/// then orphans.
+class KnownWalk {
+ public:
+  /// A walk of the findings of the entries from `first` on, then the orphans.
+  explicit KnownWalk(const FindingList& list, size_t first = 0) : all_(list.All()) {
+    const uint64_t from = Rank(FindingKind::kMissing, first);
+    next_ = static_cast<size_t>(
+        std::partition_point(all_.begin(), all_.end(),
+                             [from](const Finding& f) { return Rank(f.kind, f.at) < from; }) -
+        all_.begin());
+  }
+  bool Known(FindingKind kind, size_t at) {
+    const uint64_t wanted = Rank(kind, at);
+    while (next_ < all_.size() && Rank(all_[next_].kind, all_[next_].at) < wanted) ++next_;
+    return next_ < all_.size() && Rank(all_[next_].kind, all_[next_].at) == wanted &&
+           all_[next_].known;
+  }
+
+ private:
+  static uint64_t Rank(FindingKind kind, size_t at) {
+    const uint64_t orphan = kind == FindingKind::kOrphan ? uint64_t{1} << 40 : 0;
+    return orphan + uint64_t{at} * 2 + (kind == FindingKind::kDuplicateId ? 1 : 0);
+  }
+  std::span<const Finding> all_;
+  size_t next_ = 0;
+};
+
+/// "fixed: KIND: SPRITE (id ID)", or "fixed: orphan: FILE", for a finding
+/// of the baseline that is gone, without a line end.
+void AppendFixed(const FixedFinding& fixed, OutputBuffer& out);
+
+/// The baseline's findings that are gone, as a JSON array of
+/// {"kind","id","sprite"} objects, one a line.
+void AppendFixedJson(const FindingList& list, OutputBuffer& out);
+
+/// The formats for CI and for fixing case mismatches (see WriteReport).
+void WriteGithub(const ReportInput& input, OutputBuffer& out);
+void WriteSarif(const ReportInput& input, OutputBuffer& out);
+void WriteJunit(const ReportInput& input, OutputBuffer& out);
+void WriteMarkdown(const ReportInput& input, OutputBuffer& out);
+void WriteRenameScript(const ReportInput& input, OutputBuffer& out);
+
+/// The pieces as one JSON string, in quotes: each byte that belongs to no
+/// valid UTF-8 sequence becomes U+FFFD.
+void AppendJsonString(OutputBuffer& out, Pieces pieces);
+
+/// The notes of a report's rows, walked once in entry order.
+class NoteWalk {
+ public:
+  /// A walk of the entries from `first` on.
+  explicit NoteWalk(const Findings& findings, size_t first = 0) : findings_(findings) {
+    size_t after = findings.NoteCount();
+    while (next_ < after) {
+      const size_t middle = next_ + (after - next_) / 2;
+      if (findings.NoteEntry(middle) < first) {
+        next_ = middle + 1;
+      } else {
+        after = middle;
+      }
+    }
+  }
+  // The note of entry i; entries are asked for in ascending order.
+  std::string_view At(size_t i) {
+    while (next_ < findings_.NoteCount() && findings_.NoteEntry(next_) < i) ++next_;
+    if (next_ < findings_.NoteCount() && findings_.NoteEntry(next_) == i) {
+      return findings_.NoteText(next_);
+    }
+    return {};
+  }
+
+ private:
+  const Findings& findings_;
+  size_t next_ = 0;
+};
+
+/// Texts of the file system (a found file, an orphan) as a report shows
+// them: read in a code page, a name that is not UTF-8 holds the code
+// page's bytes and is shown decoded, each component of a path on its own;
+// else as they are. A shown text lasts until the next one is asked for.
+class DiskText {
+ public:
+  explicit DiskText(const SpriteSearch& search) {
+    if (const DecodedTexts* decoded = search.Decoded()) decoder_.emplace(decoded->codePage);
+  }
+  std::string_view Shown(std::string_view raw) {
+    if (!decoder_ || IsValidUtf8(raw)) return raw;
+    shown_.clear();
+    AppendShownPath(raw, &*decoder_, shown_);
+    return shown_;
+  }
+  // Whether `raw` is valid neither as UTF-8 nor in the code page.
+  bool Bad(std::string_view raw) {
+    return !IsValidUtf8(raw) && (!decoder_ || !decoder_->IsValid(raw));
+  }
+  // Whether texts are shown decoded: read in a code page.
+  bool Decodes() const { return decoder_.has_value(); }
+
+ private:
+  std::optional<TextDecoder> decoder_;
+  std::string shown_;
+};
+
+}  // namespace zelbrin
