@@ -127,8 +127,15 @@ class PathResolver {
     std::string_view text;
     uint32_t hash = 0;
     bool single = false;  ///< one plain component, no separator, not "." or ".."
+    /// The text had to be converted to be looked up (see NativePath::SpellingOf):
+    /// a file found exactly may be spelt otherwise than the text.
+    bool converted = false;
     NameMatching matching;
-    std::string key;  ///< the upper-cased text, for kUnicodeCase
+    std::string key;       ///< the upper-cased text, for kUnicodeCase
+    std::string spelling;  ///< the converted text, when converted
+
+    /// The text as the listings spell names.
+    std::string_view LookupText() const { return converted ? std::string_view(spelling) : text; }
   };
   static PreparedName Prepare(std::string_view relativeText);
   /// Prepares `relativeText` for lookups under `matching` into `name`,
@@ -159,8 +166,12 @@ class PathResolver {
   /// How many folders this resolver has read a listing of.
   size_t ListingCount() const { return listings_.size(); }
 
-  /// The native path of a directory handed out by this resolver.
+  /// The spelling (see NativePath::SpellingOf) of a directory handed out by
+  /// this resolver.
   static const std::string& NativeOf(const Directory* directory);
+  /// The native path of a directory handed out by this resolver, named in
+  /// messages as `shown`.
+  static NativePath PathOf(const Directory* directory, std::string_view shown);
 
  private:
   enum class Kind : unsigned char;
@@ -168,7 +179,6 @@ class PathResolver {
   struct Query;
   class Listing;
   class UnicodeIndex;
-  Directory* Start(std::string_view pathText);
   Directory* Child(Directory* parent, std::string_view name);
   std::optional<Match> Lookup(Directory* directory, std::string_view name,
                               const NameMatching& matching);
