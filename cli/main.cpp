@@ -14,6 +14,7 @@
 #include "core/search_pipeline.h"
 #include "platform/io_error.h"
 #include "platform/path_resolver.h"
+#include "platform/standard_streams.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -307,6 +308,7 @@ int Check(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseBinaryStandardStreams();
   try {
     std::optional<Options> options = ParseArguments(argc, argv);
     if (!options) return std::fflush(stdout) == 0 ? kAllFound : kCannotRun;

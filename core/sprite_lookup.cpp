@@ -1,6 +1,8 @@
 #include "core/sprite_lookup.h"
 
+#ifndef ZELBRIN_NO_CHARSET_DETECTOR
 #include <uchardet/uchardet.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -329,6 +331,13 @@ bool DecodeName(TextDecoder& decoder, const ItemTable& table, size_t i, DecodedT
   return valid;
 }
 
+#ifdef ZELBRIN_NO_CHARSET_DETECTOR
+// Without a charset detector, the system's own code page: the one that its
+// tables are most likely written in.
+std::optional<CodePage> DetectorGuess(const ItemTable&, const std::vector<uint32_t>&) {
+  return SystemCodePage();
+}
+#else
 // The code page that uchardet names for the non-ASCII texts of `entries`,
 // when it is one of ours.
 std::optional<CodePage> DetectorGuess(const ItemTable& table,
@@ -358,6 +367,8 @@ std::optional<CodePage> DetectorGuess(const ItemTable& table,
   uchardet_delete(detector);
   return guess;
 }
+
+#endif
 
 }  // namespace
 

@@ -43,6 +43,8 @@ iconv_t Converter(void* state) { return static_cast<iconv_t>(state); }
 
 }  // namespace
 
+std::optional<CodePage> SystemCodePage() { return std::nullopt; }
+
 char32_t SystemUpperCase(char32_t c) {
   return static_cast<char32_t>(::towupper_l(static_cast<wint_t>(c), UnicodeLocale()));
 }
