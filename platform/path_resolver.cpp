@@ -636,7 +636,7 @@ ResolvedPath PathResolver::ResolveBelow(const zelbrin::NativePath& folder, PathT
   std::string storage;
   const std::string_view pathText = SpeltText(relativeText.Bytes(), matching, storage);
   return ResolveFrom(DirectoryAt(folder), pathText, false,
-                     folder.Shown() + "/" + std::string(relativeText.Bytes()),
+                     folder.Shown() + kNativeSeparator + std::string(relativeText.Bytes()),
                      EffectiveMatching(matching));
 }
 

@@ -24,7 +24,8 @@ enum class EntryKind { kNone, kFile, kDirectory, kOther };
 /// A path text resolved: the native path it leads to and what is there.
 struct ResolvedPath {
   /// The components that exist as spelt on disk, the rest as typed, all
-  /// joined with '/': where to open what is there, or to create what is not.
+  /// joined with the system's separator: where to open what is there, or to
+  /// create what is not.
   NativePath path;
   EntryKind kind = EntryKind::kNone;
 
@@ -68,6 +69,14 @@ struct NameMatching {
 ///  - "." and ".." keep their meaning; nothing else is special (no wildcards);
 ///  - a file exists only as a regular file, after following symbolic links:
 ///    directories, FIFOs, sockets, devices and broken links do not count.
+///
+/// On Windows the same rules hold on the system they come from: a path text
+/// is taken in the ANSI code page and converted once; every name is looked
+/// up in the folder's own listing, so that the system never reads one as a
+/// wildcard, a device or a name with its trailing dots and spaces cut; the
+/// ASCII case rule gives way to the system's own upper case; and any entry
+/// that is not a folder counts as a file. Roots are "X:\", "\" (the
+/// current drive's) and "\\server\share\".
 ///
 /// Directory listings are read at most once per resolver and kept for its
 /// lifetime, so one resolver serves one batch of lookups (a search) and then

@@ -4,6 +4,8 @@
 #   scripts/install_packages.sh          the build, the GUI and the tests
 #   scripts/install_packages.sh --fuzz   and clang with its sanitizer runtime
 #   scripts/install_packages.sh --lint   and clang-format and clang-tidy
+#   scripts/install_packages.sh --windows  the Windows cross-build: mingw-w64, GoogleTest's
+#                                          source, and Wine to run what it builds
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
@@ -11,6 +13,10 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
           help2man dpkg-dev lintian desktop-file-utils appstream)
 [ "${1:-}" = --fuzz ] && packages+=(clang libclang-rt-14-dev)
 [ "${1:-}" = --lint ] && packages+=(clang-format clang-tidy)
+if [ "${1:-}" = --windows ]; then
+  # Only what the cross-build and its run under Wine take: no Qt, no GUI.
+  packages=(cmake ninja-build pkg-config python3 g++-mingw-w64-x86-64-posix googletest wine wine64)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

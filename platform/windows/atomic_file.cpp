@@ -58,6 +58,22 @@ int WriteAll(HANDLE file, std::string_view bytes) {
   return 0;
 }
 
+// The errno of a failed creation of `name`: a folder on its way that is a
+// file says so, as on POSIX, where Windows says only that the path is not
+// found.
+int CreateError(DWORD error, const NativePath::String& name) {
+  if (error == ERROR_PATH_NOT_FOUND) {
+    const size_t slash = name.find_last_of(L"\\/");
+    if (slash != NativePath::String::npos) {
+      const DWORD attributes = ::GetFileAttributesW(name.substr(0, slash).c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return ENOTDIR;
+      }
+    }
+  }
+  return ErrnoOf(error);
+}
+
 // Creates a fresh temporary file beside `target` into `temp`, which others
 // may read but not write. Returns 0, or the errno of the failure.
 int CreateTempFile(const NativePath::String& target, PendingFile& temp) {
@@ -72,7 +88,7 @@ int CreateTempFile(const NativePath::String& target, PendingFile& temp) {
     const DWORD error = ::GetLastError();
     if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) ||
         attempt == kMaxTempNameAttempts) {
-      return ErrnoOf(error);
+      return CreateError(error, name);
     }
   }
 }
@@ -103,6 +119,10 @@ void ReplaceFile(const NativePath& path, std::string_view contents) {
   if (::FlushFileBuffers(temp.handle) == 0) throw IoError("cannot sync", path, LastErrno());
   if (::CloseHandle(std::exchange(temp.handle, INVALID_HANDLE_VALUE)) == 0) {
     throw IoError("cannot write", path, LastErrno());
+  }
+  const DWORD attributes = ::GetFileAttributesW(path.CStr());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    throw IoError("cannot replace", path, EISDIR);
   }
   for (int attempt = 1;; ++attempt) {
     if (::MoveFileExW(temp.path.c_str(), path.CStr(),

@@ -6,6 +6,10 @@
 #include "platform/native_path.h"
 #include "platform/text_system.h"
 
+// The upper case by which the system's file name comparisons go; ntdll's,
+// which the headers of mingw-w64 do not declare.
+extern "C" WCHAR NTAPI RtlUpcaseUnicodeChar(WCHAR c);
+
 namespace zelbrin {
 namespace {
 
@@ -39,15 +43,9 @@ std::optional<CodePage> SystemCodePage() {
 
 char32_t SystemUpperCase(char32_t c) {
   // The file systems of Windows upper-case the Basic Multilingual Plane
-  // alone, one code unit to one, by the invariant mapping.
+  // alone, one code unit to one.
   if (c >= 0x10000 || (c >= 0xD800 && c <= 0xDFFF)) return c;
-  const auto unit = static_cast<wchar_t>(c);
-  wchar_t upper = unit;
-  if (::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, &unit, 1, &upper, 1, nullptr,
-                      nullptr, 0) != 1) {
-    return c;
-  }
-  return static_cast<char32_t>(upper);
+  return static_cast<char32_t>(::RtlUpcaseUnicodeChar(static_cast<WCHAR>(c)));
 }
 
 bool StandsComposed(char32_t) { return false; }
@@ -87,6 +85,10 @@ char32_t CodePageConverter::Ask(const char* bytes, size_t size) {
   wchar_t out[4];
   const int got = ::MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(size),
                                         out, 4);
+  // The slots a single-byte code page leaves empty come back as the C1
+  // control of the same number: they are no text.
+  const bool singleByte = page == 1251 || page == 1252;
+  if (got == 1 && singleByte && size == 1 && out[0] >= 0x80 && out[0] <= 0x9F) return kInvalid;
   if (got == 1 && (out[0] < 0xD800 || out[0] > 0xDFFF)) return out[0];
   if (got == 2 && out[0] >= 0xD800 && out[0] <= 0xDBFF && out[1] >= 0xDC00 && out[1] <= 0xDFFF) {
     return 0x10000 + ((char32_t{out[0]} - 0xD800) << 10) + (char32_t{out[1]} - 0xDC00);

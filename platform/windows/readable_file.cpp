@@ -75,6 +75,16 @@ ReadableFile::ReadableFile(const NativePath& path, Accept accept) {
   if (fd_ == INVALID_HANDLE_VALUE) {
     error_ = LastErrno();
     stamp_.error = error_;
+    // A folder opened without backup semantics is denied: it is refused,
+    // as on POSIX, not a matter of rights.
+    if (error_ == EACCES && accept == Accept::kRegularFile) {
+      const DWORD attributes = ::GetFileAttributesW(path.CStr());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        error_ = EINVAL;
+        refused_ = true;
+        stamp_.error = 0;
+      }
+    }
     return;
   }
   open_ = true;
