@@ -73,7 +73,7 @@ TEST(UpperCaseTest, MapsOneCodePointToOneAsWindowsDoes) {
   } cases[] = {
       {"äpfel", "ÄPFEL"},
       {"дракон", "ДРАКОН"},
-#ifndef _WIN32  // Wine's upper case leaves the final sigma; Windows' maps it to Σ
+#ifndef _WIN32                 // Wine's upper case leaves the final sigma; Windows' maps it to Σ
       {"σοφία ς", "ΣΟΦΊΑ Σ"},  // final sigma too
 #endif
       {"straße", "STRAßE"},              // no one-to-many mapping

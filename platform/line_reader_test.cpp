@@ -181,8 +181,7 @@ TEST(LineReader, RefusesFifoWithoutBlocking) {
 TEST(LineReader, BackslashSeparatesAndCaseIsIgnored) {
   TempDir dir;
   dir.Write("Sub/Table.TXT", "one\n");
-  EXPECT_EQ(ReadLines(dir / "" + "\\sub\\table.txt", kAll),
-            std::vector<std::string>{"one"});
+  EXPECT_EQ(ReadLines(dir / "" + "\\sub\\table.txt", kAll), std::vector<std::string>{"one"});
 }
 
 }  // namespace

@@ -381,7 +381,6 @@ PathResolver::~PathResolver() = default;
 
 const std::string& PathResolver::NativeOf(const Directory* directory) { return directory->native; }
 
-
 // The directory at `name` inside `parent` (or the start directory named by
 // `name` when there is no parent); its existence is the caller's business.
 PathResolver::Directory* PathResolver::Child(Directory* parent, std::string_view name) {
@@ -572,8 +571,8 @@ void PathResolver::Prepare(std::string_view relativeText, const NameMatching& ma
 bool PathResolver::IsFile(Directory* base, const PreparedName& name, std::string* spelt,
                           bool* exact) {
   if (!name.single) return IsFile(base, name.text, name.matching, spelt, exact);
-  auto match = Lookup(base, Query{name.LookupText(), name.hash, name.key,
-                                  EffectiveMatching(name.matching)});
+  auto match =
+      Lookup(base, Query{name.LookupText(), name.hash, name.key, EffectiveMatching(name.matching)});
   if (!match || match->kind != Kind::kFile) return false;
   if (spelt != nullptr) spelt->assign(match->name);
   if (exact != nullptr) *exact = match->exact;
@@ -627,8 +626,8 @@ ResolvedPath PathResolver::Resolve(PathText text) {
   std::string storage;
   const std::string_view pathText = SpeltText(text.Bytes(), {}, storage);
   const TextStart start = StartOf(pathText);
-  return ResolveFrom(Child(nullptr, start.spelling), pathText.substr(start.length),
-                     start.absolute, std::string(text.Bytes()), EffectiveMatching({}));
+  return ResolveFrom(Child(nullptr, start.spelling), pathText.substr(start.length), start.absolute,
+                     std::string(text.Bytes()), EffectiveMatching({}));
 }
 
 ResolvedPath PathResolver::ResolveBelow(const zelbrin::NativePath& folder, PathText relativeText,

@@ -77,9 +77,7 @@ TEST_F(CheckCli, CsvListsEveryEntryWithQuoting) {
                 found +
                 "\\sub\\gamma.bmp,5,sub/gamma.bmp,\n"
                 "4,104,\"a,b.bmp\",found,\"" +
-                items_ +
-                "\\a,b.bmp\",6,\"a,b.bmp\",\n" +
-                quoted +
+                items_ + "\\a,b.bmp\",6,\"a,b.bmp\",\n" + quoted +
                 "6,106,\xff\xfe.bmp,missing,,8,,\n");
 
   result = RunCheck({"--items", items_, "--table", table, "--format=csv", "--missing-only"});

@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-
 namespace zelbrin::test_support {
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments) {

@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include <filesystem>
-#include <random>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -40,8 +40,7 @@ class TempDir {
 #ifdef _WIN32
     std::random_device random;
     do {
-      path_ = std::filesystem::temp_directory_path() /
-              ("zelbrin-test-" + std::to_string(random()));
+      path_ = std::filesystem::temp_directory_path() / ("zelbrin-test-" + std::to_string(random()));
     } while (!std::filesystem::create_directory(path_));
 #else
     std::string pattern = (std::filesystem::temp_directory_path() / "zelbrin-test-XXXXXX").string();

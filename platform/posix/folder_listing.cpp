@@ -15,7 +15,8 @@ int ListFolder(const std::string& folder,
   std::optional<FolderIdentity> identity;
   struct stat info {};
   if (::fstat(::dirfd(stream), &info) == 0) {
-    identity = FolderIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    identity =
+        FolderIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
   }
   if (!opened(identity)) {
     ::closedir(stream);

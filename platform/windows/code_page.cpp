@@ -83,8 +83,8 @@ char32_t CodePageConverter::Ask(const char* bytes, size_t size) {
   const UINT page = WindowsCodePage(codePage_);
   if (size == 1 && ::IsDBCSLeadByteEx(page, static_cast<BYTE>(bytes[0])) != 0) return kLead;
   wchar_t out[4];
-  const int got = ::MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(size),
-                                        out, 4);
+  const int got =
+      ::MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(size), out, 4);
   // The slots a single-byte code page leaves empty come back as the C1
   // control of the same number: they are no text.
   const bool singleByte = page == 1251 || page == 1252;

@@ -10,7 +10,8 @@ namespace zelbrin {
 NativePath ExecutableFolder() {
   NativePath::String path(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    const DWORD length =
+        ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (length == 0) throw IoError("cannot read", NativePath("the program's path"), LastErrno());
     // A path that fills the buffer may be cut.
     if (length < path.size()) {

@@ -73,11 +73,11 @@ TEST(WindowsNames, AreLookedUpInTheFoldersListingAlone) {
   // The system itself would take these for wildcards, cut trailing dots
   // and spaces, or open a device; the listing has no such entries.
   const NameCase cases[] = {
-      {"alpha.bmp", true},      {"ALPHA.BMP", true},     {"sub\\beta.bmp", true},
-      {"SUB/Beta.BMP", true},   {"a*.bmp", false},       {"?lpha.bmp", false},
-      {"alpha.bmp.", false},    {"alpha.bmp ", false},   {"alpha.bmp...", false},
-      {"nul.bmp", false},       {"con", false},          {"aux.bmp", false},
-      {"folder.bmp", false},    {"missing.bmp", false},  {"sub", false},
+      {"alpha.bmp", true},    {"ALPHA.BMP", true},    {"sub\\beta.bmp", true},
+      {"SUB/Beta.BMP", true}, {"a*.bmp", false},      {"?lpha.bmp", false},
+      {"alpha.bmp.", false},  {"alpha.bmp ", false},  {"alpha.bmp...", false},
+      {"nul.bmp", false},     {"con", false},         {"aux.bmp", false},
+      {"folder.bmp", false},  {"missing.bmp", false}, {"sub", false},
   };
   for (const NameCase& c : cases) {
     EXPECT_EQ(ResolvePath(dir / "item" + "\\" + c.relative).IsFile(), c.exists) << c.relative;

@@ -10,9 +10,9 @@ namespace {
 
 // The volume and file index of the folder at `native`, when it can be opened.
 std::optional<FolderIdentity> IdentityOf(const NativePath::String& native) {
-  const HANDLE folder = ::CreateFileW(native.c_str(), 0,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE folder =
+      ::CreateFileW(native.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder == INVALID_HANDLE_VALUE) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info{};
   const bool known = ::GetFileInformationByHandle(folder, &info) != 0;
@@ -26,8 +26,9 @@ ListedKind KindOf(DWORD attributes) {
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return ListedKind::kFile;
   // A folder link or junction: what it leads to decides, and a walk does
   // not follow it.
-  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? ListedKind::kLink
-                                                          : ListedKind::kDirectory;
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
+             ? ListedKind::kLink
+             : ListedKind::kDirectory;
 }
 
 }  // namespace
@@ -41,9 +42,9 @@ int ListFolder(const std::string& folder,
   // one the system is ever given, so no name of a table is read as a
   // wildcard, a device or a name with its trailing dots cut.
   WIN32_FIND_DATAW data{};
-  const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
-                                           FindExSearchNameMatch, nullptr,
-                                           FIND_FIRST_EX_LARGE_FETCH);
+  const HANDLE search =
+      ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                         FIND_FIRST_EX_LARGE_FETCH);
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     // An empty drive root has not even "." to give.
@@ -72,12 +73,10 @@ int ListFolder(const std::string& folder,
 }
 
 std::optional<ListedKind> KindAt(const std::string& path) {
-  const DWORD attributes =
-      ::GetFileAttributesW(NativePath::NativeFromSpelling(path).c_str());
+  const DWORD attributes = ::GetFileAttributesW(NativePath::NativeFromSpelling(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
   // An entry that is not a directory is a file, whatever else it is.
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? ListedKind::kDirectory
-                                                      : ListedKind::kFile;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? ListedKind::kDirectory : ListedKind::kFile;
 }
 
 }  // namespace zelbrin

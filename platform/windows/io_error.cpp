@@ -110,6 +110,7 @@ std::string LinuxMessage(int errorNumber) {
 }
 
 IoError::IoError(const std::string& action, const NativePath& path, int errorNumber)
-    : std::system_error(errorNumber, Messages(), action + " " + path.Shown()), path_(path.Shown()) {}
+    : std::system_error(errorNumber, Messages(), action + " " + path.Shown()),
+      path_(path.Shown()) {}
 
 }  // namespace zelbrin

@@ -20,8 +20,7 @@ FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info) {
   const bool directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   const uint64_t size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   return {directory ? 0 : static_cast<int64_t>(size), Nanoseconds(info.ftLastWriteTime),
-          info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
-          0};
+          info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, 0};
 }
 
 }  // namespace
@@ -45,9 +44,9 @@ int64_t ReadFromFile(FileHandle file, char* buffer, size_t size, int& error) {
 void CloseFile(FileHandle file) { ::CloseHandle(file); }
 
 FileStamp StampOf(const NativePath& path) {
-  const HANDLE file = ::CreateFileW(path.CStr(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE file =
+      ::CreateFileW(path.CStr(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {0, 0, 0, 0, LastErrno()};
   BY_HANDLE_FILE_INFORMATION info{};
   FileStamp stamp{0, 0, 0, 0, 0};

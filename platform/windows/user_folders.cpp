@@ -24,9 +24,9 @@ NativePath::String AbsoluteVariable(const wchar_t* name) {
     }
     value.resize(length);
   }
-  const bool absolute = (value.size() >= 3 && value[1] == L':' &&
-                         (value[2] == L'\\' || value[2] == L'/')) ||
-                        value.starts_with(L"\\\\");
+  const bool absolute =
+      (value.size() >= 3 && value[1] == L':' && (value[2] == L'\\' || value[2] == L'/')) ||
+      value.starts_with(L"\\\\");
   return absolute ? value : NativePath::String();
 }
 
