@@ -10,6 +10,9 @@
 #   ./test.sh --package   the Release build in build/, then scripts/package_test.sh on it:
 #                         the Debian package checked, installed with dpkg -i (as root),
 #                         its zelbrin-check run on its sample, and removed again
+#   ./test.sh --windows   zelbrin-check and its suites cross-built with mingw-w64 in
+#                         build-windows/, the suites run under Wine, and the .exe's CSV
+#                         of examples/ compared byte for byte with the Linux build's
 # Installs the Debian packages the build needs when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -17,15 +20,17 @@ cd "$(dirname "$0")"
 sanitize=0
 lint=0
 package=0
+windows=0
 fuzz_seconds=
 for argument in "$@"; do
   case "$argument" in
     --sanitize) sanitize=1 ;;
     --lint) lint=1 ;;
     --package) package=1 ;;
+    --windows) windows=1 ;;
     --fuzz) fuzz_seconds=60 ;;
     --fuzz=*) fuzz_seconds=${argument#--fuzz=} ;;
-    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "test.sh: unknown option $argument" >&2; exit 2 ;;
   esac
 done
@@ -33,6 +38,9 @@ done
 if [ -n "$fuzz_seconds" ]; then
   scripts/install_packages.sh --fuzz
   exec tests/fuzz/run.sh "$fuzz_seconds"
+fi
+if [ "$windows" = 1 ]; then
+  exec scripts/windows_test.sh
 fi
 if [ "$lint" = 1 ]; then
   scripts/install_packages.sh --lint

@@ -23,6 +23,7 @@
 #include "platform/atomic_file.h"
 #include "platform/io_error.h"
 #include "platform/path_resolver.h"
+#include "platform/standard_streams.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -222,6 +223,7 @@ int Check(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseBinaryStandardStreams();
   try {
     const std::optional<Options> options = ParseArguments(argc, argv);
     if (!options) return std::fflush(stdout) == 0 ? kNothingFails : kCannotRun;

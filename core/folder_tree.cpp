@@ -1,25 +1,21 @@
 #include "core/folder_tree.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <functional>
+#include <optional>
 #include <set>
 
+#include "platform/folder_listing.h"
 #include "platform/io_error.h"
 
 namespace zelbrin {
 namespace {
 
-// `folder`, '/' and `name`; the root has its '/' already.
-std::string JoinNative(std::string_view folder, std::string_view name) {
+// `folder`, '/' and `name`, for the paths below the items folder.
+std::string JoinRelative(std::string_view folder, std::string_view name) {
   std::string path;
   path.reserve(folder.size() + 1 + name.size());
-  path.append(folder);
-  if (path != "/") path.push_back('/');
-  return path.append(name);
+  return path.append(folder).append("/").append(name);
 }
 
 // Reads the folders of a tree, each once.
@@ -29,54 +25,42 @@ class Walk {
       : file_(std::move(file)) {}
 
   // Returns the errno of a folder that cannot be opened or read, else 0.
+  // `native` is the folder's spelling (see NativePath::SpellingOf).
   int Folder(const std::string& native, const std::string& relative) {
-    DIR* stream = ::opendir(native.c_str());
-    if (stream == nullptr) return errno;
-    struct stat info {};
-    if (::fstat(::dirfd(stream), &info) == 0 && !seen_.emplace(info.st_dev, info.st_ino).second) {
-      ::closedir(stream);
-      return 0;  // read already, through another path
-    }
     std::vector<std::string> folders;
-    int error = 0;
-    for (;;) {
-      errno = 0;
-      const struct dirent* entry = ::readdir(stream);
-      if (entry == nullptr) {
-        error = errno;
-        break;
-      }
-      const std::string_view name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      unsigned char type = entry->d_type;
-      if (type == DT_UNKNOWN || type == DT_LNK) {
-        // A link counts as what it leads to, but a link to a folder is not
-        // followed into.
-        struct stat target {};
-        if (::stat(JoinNative(native, name).c_str(), &target) != 0) continue;
-        if (type == DT_LNK && S_ISDIR(target.st_mode)) continue;
-        type = S_ISDIR(target.st_mode) ? DT_DIR : S_ISREG(target.st_mode) ? DT_REG : DT_UNKNOWN;
-      }
-      if (type == DT_DIR) {
-        folders.emplace_back(name);
-      } else if (type == DT_REG) {
-        if (relative.empty()) {
-          file_(std::string(name), 0);
-        } else {
-          file_(JoinNative(relative, name), relative.size() + 1);
-        }
-      }
-    }
-    ::closedir(stream);
+    const int error = ListFolder(
+        native,
+        [this](const std::optional<FolderIdentity>& identity) {
+          return !identity || seen_.insert(*identity).second;  // else read already
+        },
+        [&](std::string_view name, ListedKind kind) {
+          if (kind == ListedKind::kUnknown || kind == ListedKind::kLink) {
+            // A link counts as what it leads to, but a link to a folder is
+            // not followed into.
+            const std::optional<ListedKind> target = KindAt(JoinSpelling(native, name));
+            if (!target) return;
+            if (kind == ListedKind::kLink && target == ListedKind::kDirectory) return;
+            kind = *target;
+          }
+          if (kind == ListedKind::kDirectory) {
+            folders.emplace_back(name);
+          } else if (kind == ListedKind::kFile) {
+            if (relative.empty()) {
+              file_(std::string(name), 0);
+            } else {
+              file_(JoinRelative(relative, name), relative.size() + 1);
+            }
+          }
+        });
     for (const std::string& name : folders) {
-      Folder(JoinNative(native, name), relative.empty() ? name : JoinNative(relative, name));
+      Folder(JoinSpelling(native, name), relative.empty() ? name : JoinRelative(relative, name));
     }
     return error;
   }
 
  private:
   std::function<void(const std::string&, size_t)> file_;
-  std::set<std::pair<uint64_t, uint64_t>> seen_;  // device, inode
+  std::set<FolderIdentity> seen_;
 };
 
 }  // namespace
@@ -86,8 +70,7 @@ FolderTree::FolderTree(const NativePath& folder) {
     paths_.push_back(path);
     nameAt_.push_back(static_cast<uint32_t>(nameAt));
   });
-  std::string native = folder.Native();
-  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  const std::string native(WithoutTrailingSeparators(folder.Spelling()));
   if (const int error = walk.Folder(native, "")) throw IoError("cannot list", folder, error);
 }
 

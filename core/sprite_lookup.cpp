@@ -1,6 +1,8 @@
 #include "core/sprite_lookup.h"
 
+#ifndef ZELBRIN_NO_CHARSET_DETECTOR
 #include <uchardet/uchardet.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -94,10 +96,7 @@ std::string SpriteSearch::File(size_t i) const {
 
 std::optional<NativePath> SpriteSearch::SpriteFile(size_t i) const {
   if (!decoded_ || !found_[i] || !decoded_->folder) return std::nullopt;
-  std::string native = decoded_->folder->Native();
-  if (native.empty() || native.back() != '/') native.push_back('/');
-  native.append(File(i));
-  return NativePath(std::move(native), SpritePath(i));
+  return NativeBelow(*decoded_->folder, File(i), SpritePath(i));
 }
 
 ResolvedPath ResolveItemsFolder(PathText itemsFolder) {
@@ -118,7 +117,7 @@ void SpriteFolder::List(const CodePageChoice& choice) {
   // A folder that is there but cannot be read would make every sprite
   // missing: a wrong answer, where the right one is that the search cannot run.
   if (const int error = resolver_->List(directory_)) {
-    throw IoError("cannot list", NativePath(PathResolver::NativeOf(directory_), text_), error);
+    throw IoError("cannot list", PathResolver::PathOf(directory_, text_), error);
   }
   switch (choice.kind) {
     case CodePageChoice::Kind::kBytes: break;
@@ -332,6 +331,13 @@ bool DecodeName(TextDecoder& decoder, const ItemTable& table, size_t i, DecodedT
   return valid;
 }
 
+#ifdef ZELBRIN_NO_CHARSET_DETECTOR
+// Without a charset detector, the system's own code page: the one that its
+// tables are most likely written in.
+std::optional<CodePage> DetectorGuess(const ItemTable&, const std::vector<uint32_t>&) {
+  return SystemCodePage();
+}
+#else
 // The code page that uchardet names for the non-ASCII texts of `entries`,
 // when it is one of ours.
 std::optional<CodePage> DetectorGuess(const ItemTable& table,
@@ -361,6 +367,8 @@ std::optional<CodePage> DetectorGuess(const ItemTable& table,
   uchardet_delete(detector);
   return guess;
 }
+
+#endif
 
 }  // namespace
 
@@ -456,7 +464,7 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
           [&](const PathResolver::PreparedName& name, std::string* spelling) {
             // A single name found exactly is spelt as it was looked up:
             // only the others need their spelling.
-            plain = name.single;
+            plain = name.single && !name.converted;
             if (!plain) return resolver.IsFile(directory, name, spelling, &exact);
             const bool isFile = resolver.IsFile(directory, name, nullptr, &exact);
             if (isFile && !exact) resolver.IsFile(directory, name, spelling);
@@ -486,7 +494,7 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
     std::string text;
     for (size_t i = 0; i < count; ++i) DecodeName(decoder, table, i, *decoded, text);
   } else {
-    decoded->folder = NativePath(PathResolver::NativeOf(directory), folder.text_);
+    decoded->folder = PathResolver::PathOf(directory, folder.text_);
     // Decoding and upper-casing cost more than the lookups themselves: a big
     // table's entries go in two runs, on two threads, as far as the folder's
     // listing answers them alone.

@@ -25,6 +25,12 @@ std::string CrLfText(std::span<const std::string_view> lines);
 /// left behind. Only a failed flush of the folder comes after the rename: it
 /// throws "cannot sync" with the new bytes already in place.
 ///
+/// On Windows the new file is opened so that others may read it, flushed,
+/// and moved over `path` (MoveFileEx, write-through); while another program
+/// holds `path` open without delete sharing the move is tried again for
+/// about a second before "cannot replace". It takes the folder's access
+/// rights, and a link at `path` is replaced, not followed.
+///
 /// When no new file can be made in the folder (it may not be written, or no
 /// inode is free) but the existing regular file may be written, that file is
 /// rewritten in place instead: cut to nothing, written and flushed. A failure

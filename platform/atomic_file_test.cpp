@@ -1,7 +1,9 @@
 #include "platform/atomic_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -38,6 +40,7 @@ TEST_F(ReplaceFileTest, WritesEachLineVerbatimWithCrLfOverALongerFile) {
   EXPECT_EQ(EntryNames(folder_.path()), std::set<std::string>{"Settings.cfg"});
 }
 
+#ifndef _WIN32  // mode bits, symbolic links, inodes and PATH_MAX are POSIX's
 TEST_F(ReplaceFileTest, KeepsThePermissionBits) {
   const std::string target = folder_.Write("Settings.cfg", "old");
   fs::permissions(target, fs::perms(0640));
@@ -103,6 +106,7 @@ TEST_F(ReplaceFileTest, RewritesTheFileInPlaceWhenNoTemporaryFileCanBeMade) {
   }
   EXPECT_EQ(EntryNames(deep), std::set<std::string>{"Settings.cfg"});
 }
+#endif
 
 struct FailureCase {
   const char* name;

@@ -1,14 +1,9 @@
 #include "platform/code_page.h"
 
-#include <cerrno>
-#include <clocale>
 #include <cstdint>
-#include <cstdlib>
-#include <cwctype>
-#include <iconv.h>
-#include <stdexcept>
-#include <utf8proc.h>
 #include <vector>
+
+#include "platform/text_system.h"
 
 namespace zelbrin {
 namespace {
@@ -25,33 +20,6 @@ constexpr NamedPage kNames[] = {
     {"cp950", CodePage::kCp950}, {"shift_jis", CodePage::kCp932}, {"gbk", CodePage::kCp936},
     {"uhc", CodePage::kCp949},   {"big5", CodePage::kCp950},
 };
-
-// The C library's names of the Windows code pages.
-const char* IconvName(CodePage codePage) {
-  switch (codePage) {
-    case CodePage::kUtf8: return "UTF-8";
-    case CodePage::kCp1251: return "CP1251";
-    case CodePage::kCp1252: return "CP1252";
-    case CodePage::kCp932: return "CP932";
-    case CodePage::kCp936: return "CP936";
-    case CodePage::kCp949: return "CP949";
-    case CodePage::kCp950: return "CP950";
-  }
-  return "UTF-8";
-}
-
-// The program's own UTF-8 locale for the C library's case mapping, whatever
-// the environment says.
-locale_t UnicodeLocale() {
-  static const locale_t locale = [] {
-    locale_t made = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    if (made == static_cast<locale_t>(nullptr)) {
-      throw std::runtime_error("cannot load the C.UTF-8 locale for Unicode case mapping");
-    }
-    return made;
-  }();
-  return locale;
-}
 
 constexpr char32_t kReplacement = 0xFFFD;
 
@@ -158,14 +126,13 @@ void AppendUtf8(char32_t c, std::string& out) {
   }
 }
 
-// The C library's upper case of every code point of the Basic Multilingual
+// The system's upper case of every code point of the Basic Multilingual
 // Plane, asked once: names are upper-cased for every lookup.
 class BmpUpperCase {
  public:
   BmpUpperCase() : upper_(std::make_unique<char16_t[]>(0x10000)) {
-    const locale_t locale = UnicodeLocale();
     for (char32_t c = 0; c < 0x10000; ++c) {
-      const auto upper = static_cast<char32_t>(::towupper_l(static_cast<wint_t>(c), locale));
+      const char32_t upper = SystemUpperCase(c);
       upper_[c] = upper < 0x10000 ? static_cast<char16_t>(upper) : static_cast<char16_t>(c);
     }
   }
@@ -183,7 +150,7 @@ const BmpUpperCase& Bmp() {
 char32_t UpperCase(char32_t c) {
   if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 32 : c;
   if (c < 0x10000) return Bmp()(c);
-  return static_cast<char32_t>(::towupper_l(static_cast<wint_t>(c), UnicodeLocale()));
+  return SystemUpperCase(c);
 }
 
 void AppendUpperCase(std::string_view utf8, std::string& out) {
@@ -232,11 +199,7 @@ bool SurelyComposed(std::string_view utf8) {
         (c >= 0xD7B0 && c <= 0xD7FF)) {
       return false;
     }
-    const utf8proc_property_t* property = utf8proc_get_property(static_cast<utf8proc_int32_t>(c));
-    if (property->combining_class != 0 || property->decomp_seqindex != UINT16_MAX ||
-        property->comb_index != UINT16_MAX) {
-      return false;
-    }
+    if (!StandsComposed(c)) return false;
   }
   return true;
 }
@@ -245,41 +208,24 @@ bool SurelyComposed(std::string_view utf8) {
 
 std::string ComposedForm(std::string_view utf8) {
   if (IsAscii(utf8) || SurelyComposed(utf8)) return std::string(utf8);
-  utf8proc_uint8_t* composed = nullptr;
-  const utf8proc_ssize_t length =
-      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
-                   static_cast<utf8proc_ssize_t>(utf8.size()), &composed,
-                   static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
-  if (length < 0) return std::string(utf8);  // not UTF-8 after all: kept as it is
-  std::string text(reinterpret_cast<const char*>(composed), static_cast<size_t>(length));
-  std::free(composed);
-  return text;
+  return SystemComposedForm(utf8);
 }
 
-// What iconv says of each byte and, for the lead bytes of a double-byte code
-// page, of each pair, asked once per byte and once per lead byte's row of
-// pairs as they first occur.
+// What the system says of each byte and, for the lead bytes of a double-byte
+// code page, of each pair, asked once per byte and once per lead byte's row
+// of pairs as they first occur.
 class TextDecoder::Tables {
  public:
   // A byte or pair's code point, or one of these marks.
-  static constexpr char32_t kInvalid = 0xFFFFFFFF;
-  static constexpr char32_t kLead = 0xFFFFFFFE;
+  static constexpr char32_t kInvalid = CodePageConverter::kInvalid;
+  static constexpr char32_t kLead = CodePageConverter::kLead;
 
-  explicit Tables(CodePage codePage) : converter_(::iconv_open("UTF-32LE", IconvName(codePage))) {
-    // iconv_open says it failed with (iconv_t)-1.
-    if (converter_ == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
-      throw std::runtime_error(std::string("cannot convert from ") +
-                               std::string(CodePageName(codePage)) + ": the C library lacks " +
-                               IconvName(codePage));
-    }
+  explicit Tables(CodePage codePage) : converter_(codePage) {
     for (unsigned b = 0; b < 256; ++b) {
       const char bytes[1] = {static_cast<char>(b)};
-      single_[b] = Ask(bytes, 1);
+      single_[b] = converter_.Ask(bytes, 1);
     }
   }
-  ~Tables() { ::iconv_close(converter_); }
-  Tables(const Tables&) = delete;
-  Tables& operator=(const Tables&) = delete;
 
   char32_t Single(unsigned char b) const { return single_[b]; }
 
@@ -289,7 +235,7 @@ class TextDecoder::Tables {
       row = std::make_unique<Row>();
       for (unsigned t = 0; t < 256; ++t) {
         const char bytes[2] = {static_cast<char>(lead), static_cast<char>(t)};
-        const char32_t c = Ask(bytes, 2);
+        const char32_t c = converter_.Ask(bytes, 2);
         (*row)[t] = c == kLead ? kInvalid : c;
       }
     }
@@ -299,25 +245,7 @@ class TextDecoder::Tables {
  private:
   using Row = std::array<char32_t, 256>;
 
-  // The one code point that `bytes` decode to, kLead when they are the
-  // start of a longer sequence, else kInvalid.
-  char32_t Ask(const char* bytes, size_t size) {
-    ::iconv(converter_, nullptr, nullptr, nullptr, nullptr);
-    char32_t out[4];
-    char* in = const_cast<char*>(bytes);
-    size_t inLeft = size;
-    char* outAt = reinterpret_cast<char*>(out);
-    size_t outLeft = sizeof out;
-    if (::iconv(converter_, &in, &inLeft, &outAt, &outLeft) == static_cast<size_t>(-1)) {
-      return errno == EINVAL ? kLead : kInvalid;
-    }
-    // A state-keeping converter may hold the last character back.
-    ::iconv(converter_, nullptr, nullptr, &outAt, &outLeft);
-    if (sizeof out - outLeft != sizeof(char32_t)) return kInvalid;
-    return out[0];
-  }
-
-  iconv_t converter_;
+  CodePageConverter converter_;
   std::array<char32_t, 256> single_{};
   std::array<std::unique_ptr<Row>, 256> rows_;
 };

@@ -30,6 +30,10 @@ std::optional<CodePage> CodePageNamed(std::string_view name);
 /// The names CodePageNamed takes, for messages: "cp1251, cp1252, ...".
 std::string_view CodePageNameList();
 
+/// The system's ANSI code page, the one its programs write texts in, when it
+/// is one of ours; nothing where the system has none (POSIX).
+std::optional<CodePage> SystemCodePage();
+
 /// Whether `a` and `b` are equal when A-Z are taken as a-z.
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 

@@ -1,17 +1,22 @@
 #pragma once
 
-#include <sys/mman.h>
-
 #include <cstddef>
 #include <memory>
 #include <new>
 
 namespace zelbrin {
 
+/// A block of `bytes` straight from the system, on huge pages where it can
+/// give them; throws std::bad_alloc when it has none.
+void* AllocateLargeBlock(size_t bytes);
+/// Gives back a block of AllocateLargeBlock.
+void FreeLargeBlock(void* block, size_t bytes) noexcept;
+
 /// An allocator for the few big buffers of a search (a million-entry table,
-/// a folder index): blocks of 1 MiB and more come straight from mmap and are
-/// marked for transparent huge pages, which spares hundreds of thousands of
-/// page faults and TLB misses; smaller ones go to the usual allocator.
+/// a folder index): blocks of 1 MiB and more come straight from the system
+/// (mmap, marked for transparent huge pages, or VirtualAlloc), which spares
+/// hundreds of thousands of page faults and TLB misses; smaller ones go to
+/// the usual allocator.
 template <typename T>
 struct LargeAllocator {
   using value_type = T;
@@ -24,11 +29,7 @@ struct LargeAllocator {
   T* allocate(size_t count) {
     size_t bytes = count * sizeof(T);
     if (bytes < kLargeBytes) return std::allocator<T>().allocate(count);
-    void* block =
-        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) throw std::bad_alloc();
-    ::madvise(block, bytes, MADV_HUGEPAGE);
-    return static_cast<T*>(block);
+    return static_cast<T*>(AllocateLargeBlock(bytes));
   }
 
   void deallocate(T* block, size_t count) noexcept {
@@ -36,7 +37,7 @@ struct LargeAllocator {
     if (bytes < kLargeBytes) {
       std::allocator<T>().deallocate(block, count);
     } else {
-      ::munmap(block, bytes);
+      FreeLargeBlock(block, bytes);
     }
   }
 

@@ -12,11 +12,12 @@ namespace {
 // there, with its stamp: a folder that is missing shows up as a change of
 // the ancestor that it is made in, whatever case it is spelt in.
 std::pair<NativePath, FileStamp> NearestPresent(const NativePath& native) {
-  std::string path = native.Native();
+  std::string path = native.Spelling();
   for (;;) {
     FileStamp stamp = StampOf(NativePath(path));
-    if (stamp.error == 0 || path == "/" || path == ".") return {NativePath(path), stamp};
-    path = ParentFolderOf(path);
+    std::string parent = ParentFolderOf(path);
+    if (stamp.error == 0 || parent == path || path == ".") return {NativePath(path), stamp};
+    path = std::move(parent);
   }
 }
 

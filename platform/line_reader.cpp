@@ -1,9 +1,7 @@
 #include "platform/line_reader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 #include <utility>
 
 #include "platform/byte_scan.h"
@@ -30,11 +28,12 @@ LineReader::LineReader(NativePath path, size_t maxChars)
   if (file.Error() != 0) throw IoError("cannot open", path_, file.Error());
   fileSize_ = static_cast<size_t>(file.Stamp().size);
   fd_ = file.Release();
+  open_ = true;
   block_.resize(std::clamp(fileSize_ + 1, kMinBlockSize, kBlockSize));
 }
 
 LineReader::~LineReader() {
-  if (fd_ >= 0) ::close(fd_);
+  if (open_) CloseFile(fd_);
 }
 
 void LineReader::SetHeadFilter(size_t headChars,
@@ -45,16 +44,13 @@ void LineReader::SetHeadFilter(size_t headChars,
 
 // Refills the block with the next bytes of the file; false at its end.
 bool LineReader::Fill() {
-  for (;;) {
-    ssize_t got = ::read(fd_, block_.data(), block_.size());
-    if (got > 0) {
-      begin_ = 0;
-      end_ = static_cast<size_t>(got);
-      return true;
-    }
-    if (got == 0) return false;
-    if (errno != EINTR) throw IoError("cannot read", path_, errno);
-  }
+  int error = 0;
+  const int64_t got = ReadFromFile(fd_, block_.data(), block_.size(), error);
+  if (got < 0) throw IoError("cannot read", path_, error);
+  if (got == 0) return false;
+  begin_ = 0;
+  end_ = static_cast<size_t>(got);
+  return true;
 }
 
 bool LineReader::Next(std::string_view& line) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/native_path.h"
+#include "platform/readable_file.h"
 
 namespace zelbrin {
 
@@ -58,7 +59,8 @@ class LineReader {
   size_t maxChars_;
   size_t headChars_ = kNoLimit;
   std::function<bool(std::string_view)> keepWhole_;
-  int fd_ = -1;
+  FileHandle fd_{};
+  bool open_ = false;
   size_t fileSize_ = 0;
   bool ended_ = false;  // a byte 26 or the end of the file was reached
   std::string block_;

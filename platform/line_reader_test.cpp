@@ -145,7 +145,7 @@ TEST(LineReader, LinesAcrossBlockBoundariesFollowTheSameRules) {
   EXPECT_EQ(lines[2], std::string(4096, 'y'));
   EXPECT_EQ(lines[3], "last");
 
-  auto whole = ReadLines(dir.path() / "f.txt", LineReader::kNoLimit);
+  auto whole = ReadLines(dir / "f.txt", LineReader::kNoLimit);
   EXPECT_EQ(whole[0], std::string((1 << 20) - 1, 'x'));
   EXPECT_EQ(whole[2].size(), size_t{3} << 20);
 }
@@ -164,23 +164,24 @@ TEST(LineReader, OpenFailuresNameThePathAndTheReason) {
 
 TEST(LineReader, DirectoryFailsAtTheFirstRead) {
   TempDir dir;
-  LineReader reader(NativePath(dir.path().string()));
+  LineReader reader(NativePath(dir / ""));
   std::string_view line;
   EXPECT_THROW(reader.Next(line), IoError);
 }
 
+#ifndef _WIN32  // FIFOs are POSIX's; on Windows a pipe has no name in a folder
 TEST(LineReader, RefusesFifoWithoutBlocking) {
   TempDir dir;
   std::string fifo = dir / "pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_THROW(LineReader reader(NativePath{fifo}), IoError);
 }
+#endif
 
 TEST(LineReader, BackslashSeparatesAndCaseIsIgnored) {
   TempDir dir;
   dir.Write("Sub/Table.TXT", "one\n");
-  EXPECT_EQ(ReadLines(dir.path().string() + "\\sub\\table.txt", kAll),
-            std::vector<std::string>{"one"});
+  EXPECT_EQ(ReadLines(dir / "" + "\\sub\\table.txt", kAll), std::vector<std::string>{"one"});
 }
 
 }  // namespace

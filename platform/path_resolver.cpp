@@ -4,12 +4,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <dirent.h>
-#include <sys/stat.h>
 #include <vector>
 
 #include "platform/byte_scan.h"
+#include "platform/folder_listing.h"
 #include "platform/large_allocator.h"
+#include "platform/path_spelling.h"
 
 namespace zelbrin {
 namespace {
@@ -44,15 +44,6 @@ bool EqualsFolded(std::string_view a, std::string_view b) {
     if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
   }
   return true;
-}
-
-std::string Join(const std::string& directory, std::string_view name) {
-  std::string path;
-  path.reserve(directory.size() + 1 + name.size());
-  path = directory;
-  if (path != "/") path.push_back('/');
-  path.append(name);
-  return path;
 }
 
 // The next component of `text` from `*at` on, skipping empty ones; false
@@ -127,31 +118,22 @@ class PathResolver::Listing {
     return std::string_view(names).substr(slot.offset, slot.length);
   }
 
-  // Reads every entry of `stream` into the index; returns 0 or the errno of
-  // a failed read.
-  int Read(DIR* stream) {
-    std::vector<Slot> entries;
-    for (;;) {
-      errno = 0;
-      struct dirent* entry = ::readdir(stream);
-      if (entry == nullptr) {
-        if (errno != 0) return errno;
-        break;
-      }
-      std::string_view name(entry->d_name);
-      if (name == "." || name == "..") continue;
-      Kind kind = Kind::kOther;
-      switch (entry->d_type) {
-        case DT_REG: kind = Kind::kFile; break;
-        case DT_DIR: kind = Kind::kDirectory; break;
-        case DT_LNK:
-        case DT_UNKNOWN: kind = Kind::kUnknown; break;
-        default: break;
-      }
-      entries.push_back({FoldedHash(name), static_cast<uint32_t>(names.size()),
-                         static_cast<uint32_t>(name.size()), kind});
-      names.append(name);
+  // Takes one entry of the folder; Index() then puts them all in place.
+  void Add(std::string_view name, ListedKind listed) {
+    Kind kind = Kind::kOther;
+    switch (listed) {
+      case ListedKind::kFile: kind = Kind::kFile; break;
+      case ListedKind::kDirectory: kind = Kind::kDirectory; break;
+      case ListedKind::kLink:
+      case ListedKind::kUnknown: kind = Kind::kUnknown; break;
+      case ListedKind::kOther: break;
     }
+    entries.push_back({FoldedHash(name), static_cast<uint32_t>(names.size()),
+                       static_cast<uint32_t>(name.size()), kind});
+    names.append(name);
+  }
+
+  void Index() {
     size_t capacity = 16;
     while (capacity < entries.size() * 2) capacity *= 2;
     slots.assign(capacity, Slot{0, 0, 0, Kind::kOther});
@@ -161,7 +143,7 @@ class PathResolver::Listing {
       while (slots[slot].length != 0) slot = (slot + 1) & mask;
       slots[slot] = entry;
     }
-    return 0;
+    entries = {};
   }
 
   // The entry named exactly `name`, whose hash is `hash`.
@@ -220,6 +202,7 @@ class PathResolver::Listing {
   }
 
   std::string names;
+  std::vector<Slot> entries;  // as read, until Index()
   std::vector<Slot, LargeAllocator<Slot>> slots;
   size_t mask = 0;
   std::unique_ptr<UnicodeIndex> utf8Index;
@@ -373,24 +356,24 @@ PathResolver::PathResolver(Strategy strategy) : strategy_(strategy) {}
 int PathResolver::List(Directory* directory) {
   if (directory->listed) return directory->listError;
   directory->listed = true;
-  DIR* stream = ::opendir(directory->native.c_str());
-  if (stream == nullptr) return directory->listError = errno;
-  struct stat info {};
-  const bool identified = ::fstat(::dirfd(stream), &info) == 0;
-  const std::pair<uint64_t, uint64_t> identity{info.st_dev, info.st_ino};
-  if (identified) {
-    if (auto known = listingsByIdentity_.find(identity); known != listingsByIdentity_.end()) {
-      ::closedir(stream);
-      directory->listing = known->second;
-      return 0;
-    }
-  }
   auto listing = std::make_unique<Listing>();
-  const int error = listing->Read(stream);
-  ::closedir(stream);
+  std::optional<std::pair<uint64_t, uint64_t>> identity;
+  const int error = ListFolder(
+      directory->native,
+      [&](const std::optional<FolderIdentity>& folder) {
+        if (!folder) return true;
+        identity.emplace(folder->volume, folder->index);
+        auto known = listingsByIdentity_.find(*identity);
+        if (known == listingsByIdentity_.end()) return true;
+        directory->listing = known->second;
+        return false;
+      },
+      [&](std::string_view name, ListedKind kind) { listing->Add(name, kind); });
   if (error != 0) return directory->listError = error;
+  if (directory->listing != nullptr) return 0;  // the same folder by another path
+  listing->Index();
   directory->listing = listing.get();
-  if (identified) listingsByIdentity_.emplace(identity, listing.get());
+  if (identity) listingsByIdentity_.emplace(*identity, listing.get());
   listings_.push_back(std::move(listing));
   return 0;
 }
@@ -398,15 +381,10 @@ PathResolver::~PathResolver() = default;
 
 const std::string& PathResolver::NativeOf(const Directory* directory) { return directory->native; }
 
-PathResolver::Directory* PathResolver::Start(std::string_view pathText) {
-  bool absolute = !pathText.empty() && IsPathSeparator(pathText.front());
-  return Child(nullptr, absolute ? "/" : ".");
-}
-
 // The directory at `name` inside `parent` (or the start directory named by
 // `name` when there is no parent); its existence is the caller's business.
 PathResolver::Directory* PathResolver::Child(Directory* parent, std::string_view name) {
-  std::string native = parent == nullptr ? std::string(name) : Join(parent->native, name);
+  std::string native = parent == nullptr ? std::string(name) : JoinSpelling(parent->native, name);
   auto found = directories_.find(native);
   if (found != directories_.end()) return found->second.get();
   auto directory = std::make_unique<Directory>(native);
@@ -427,27 +405,33 @@ std::optional<PathResolver::Match> PathResolver::Lookup(Directory* directory, st
 
 std::optional<PathResolver::Match> PathResolver::Lookup(Directory* directory, const Query& query) {
   const std::string_view name = query.name;
-  auto kindOf = [](const struct stat& info) {
-    if (S_ISREG(info.st_mode)) return Kind::kFile;
-    if (S_ISDIR(info.st_mode)) return Kind::kDirectory;
+  auto kindOf = [](std::optional<ListedKind> kind) {
+    if (kind == ListedKind::kFile) return Kind::kFile;
+    if (kind == ListedKind::kDirectory) return Kind::kDirectory;
     return Kind::kOther;
   };
   auto statExact = [&]() -> std::optional<Match> {
-    struct stat info {};
-    if (::stat(Join(directory->native, name).c_str(), &info) != 0) return std::nullopt;
-    return Match{name, kindOf(info), true};
+    const std::optional<ListedKind> kind = KindAt(JoinSpelling(directory->native, name));
+    if (!kind) return std::nullopt;
+    return Match{name, kindOf(kind), true};
   };
   const NameMatching::Rule rule = query.matching.rule;
   if (!directory->listed) {
     // An exact name found by stat() may not be the first of several that
     // decode to the same text: such lookups always list.
-    if (strategy_ == Strategy::kStatFirst && rule != NameMatching::Rule::kUnicodeCase) {
+    if (kKindAtIsExact && strategy_ == Strategy::kStatFirst &&
+        rule != NameMatching::Rule::kUnicodeCase) {
       if (auto exact = statExact()) return exact;
     }
     List(directory);
   }
   Listing* listing = directory->listing;
-  if (listing == nullptr) return statExact();
+  if (listing == nullptr) {
+    // A folder that cannot be listed is looked into by exact name, where
+    // the system's own lookup is exact.
+    if (!kKindAtIsExact) return std::nullopt;
+    return statExact();
+  }
   Listing::Slot* item = nullptr;
   bool exact = true;
   switch (rule) {
@@ -464,10 +448,7 @@ std::optional<PathResolver::Match> PathResolver::Lookup(Directory* directory, co
   if (item == nullptr) return std::nullopt;
   if (item->kind == Kind::kUnknown) {
     // A symbolic link, or a file system that does not report types: follow it.
-    struct stat info {};
-    item->kind = ::stat(Join(directory->native, listing->Name(*item)).c_str(), &info) == 0
-                     ? kindOf(info)
-                     : Kind::kOther;
+    item->kind = kindOf(KindAt(JoinSpelling(directory->native, listing->Name(*item))));
   }
   return Match{listing->Name(*item), item->kind, exact};
 }
@@ -486,18 +467,47 @@ PathResolver::Directory* PathResolver::Step(Directory* directory, std::string_vi
 
 // The folder that holds `directory`, found by its native path as text.
 PathResolver::Directory* PathResolver::ParentOf(Directory* directory) {
-  if (directory->native == "/") return directory;
-  return Child(nullptr, ParentFolderOf(directory->native));
+  std::string parent = ParentFolderOf(directory->native);
+  if (parent == directory->native) return directory;  // a root
+  return Child(nullptr, parent);
 }
 
 PathResolver::Directory* PathResolver::DirectoryAt(const zelbrin::NativePath& folder) {
-  std::string_view native = folder.Native();
-  while (native.size() > 1 && native.back() == '/') native.remove_suffix(1);
-  return Child(nullptr, native);
+  return Child(nullptr, WithoutTrailingSeparators(folder.Spelling()));
 }
 
+NativePath PathResolver::PathOf(const Directory* directory, std::string_view shown) {
+  return NativePath(NativePath::NativeFromSpelling(directory->native), shown);
+}
+
+namespace {
+
+// The rule a lookup under `matching` compares names by: where path texts
+// are converted, the system's own comparison of names (Unicode case, as
+// the listings spell names in UTF-8) stands in for the ASCII one.
+NameMatching EffectiveMatching(const NameMatching& matching) {
+  if (kTextsAreConverted && matching.rule == NameMatching::Rule::kAsciiCase) {
+    return NameMatching::Unicode(CodePage::kUtf8);
+  }
+  return matching;
+}
+
+// `text` as the listings spell names, for a lookup under `matching`: the
+// text itself, or its conversion into `storage`. Texts for the Unicode rule
+// are UTF-8 already.
+std::string_view SpeltText(std::string_view text, const NameMatching& matching,
+                           std::string& storage) {
+  if (!kTextsAreConverted || matching.rule == NameMatching::Rule::kUnicodeCase) return text;
+  return SpellText(text, storage) ? std::string_view(storage) : text;
+}
+
+}  // namespace
+
 bool PathResolver::IsFile(Directory* base, std::string_view relativeText,
-                          const NameMatching& matching, std::string* spelt, bool* exact) {
+                          const NameMatching& givenMatching, std::string* spelt, bool* exact) {
+  std::string storage;
+  relativeText = SpeltText(relativeText, givenMatching, storage);
+  const NameMatching matching = EffectiveMatching(givenMatching);
   const std::vector<std::string_view> components = CollapsedComponents(relativeText, false);
   if (components.empty() || components.back() == "..") return false;
   std::string spelling;
@@ -531,16 +541,29 @@ void PathResolver::Prepare(std::string_view relativeText, const NameMatching& ma
   name.matching = matching;
   name.single = false;
   name.hash = 0;
-  if (!keyGiven) name.key.clear();
+  name.converted = false;
+  if (!keyGiven || matching.rule != NameMatching::Rule::kUnicodeCase) name.key.clear();
   if (relativeText.empty() || relativeText == "." || relativeText == ".." ||
       byte_scan::HasAnyOf(relativeText, '\\', '/')) {
     return;
   }
-  if (matching.rule == NameMatching::Rule::kUnicodeCase) {
-    if (!keyGiven) AppendUpperCase(relativeText, name.key);
+  if (SpeltText(relativeText, matching, name.spelling).data() != relativeText.data()) {
+    name.converted = true;
+    const std::string_view spelt = name.spelling;
+    if (spelt.empty() || spelt == "." || spelt == ".." || byte_scan::HasAnyOf(spelt, '\\', '/')) {
+      return;
+    }
+  }
+  const NameMatching effective = EffectiveMatching(matching);
+  if (effective.rule == NameMatching::Rule::kUnicodeCase) {
+    // Only a caller that looks up by the Unicode rule itself hands in a key.
+    if (!keyGiven || matching.rule != NameMatching::Rule::kUnicodeCase) {
+      name.key.clear();
+      AppendUpperCase(name.LookupText(), name.key);
+    }
     name.hash = FoldedHash(name.key);
   } else {
-    name.hash = FoldedHash(relativeText);
+    name.hash = FoldedHash(name.LookupText());
   }
   name.single = true;
 }
@@ -548,7 +571,8 @@ void PathResolver::Prepare(std::string_view relativeText, const NameMatching& ma
 bool PathResolver::IsFile(Directory* base, const PreparedName& name, std::string* spelt,
                           bool* exact) {
   if (!name.single) return IsFile(base, name.text, name.matching, spelt, exact);
-  auto match = Lookup(base, Query{name.text, name.hash, name.key, name.matching});
+  auto match =
+      Lookup(base, Query{name.LookupText(), name.hash, name.key, EffectiveMatching(name.matching)});
   if (!match || match->kind != Kind::kFile) return false;
   if (spelt != nullptr) spelt->assign(match->name);
   if (exact != nullptr) *exact = match->exact;
@@ -562,16 +586,17 @@ std::optional<bool> PathResolver::IsFileInListing(Directory* base, const Prepare
   if (listing == nullptr) return std::nullopt;
   Listing::Slot* item = nullptr;
   bool exactMatch = true;
-  switch (name.matching.rule) {
+  const std::string_view text = name.LookupText();
+  const NameMatching matching = EffectiveMatching(name.matching);
+  switch (matching.rule) {
     case NameMatching::Rule::kAsciiCase:
-      item = listing->Find(name.text, name.hash);
-      exactMatch = item != nullptr && listing->Name(*item) == name.text;
+      item = listing->Find(text, name.hash);
+      exactMatch = item != nullptr && listing->Name(*item) == text;
       break;
-    case NameMatching::Rule::kExactBytes: item = listing->FindExact(name.text, name.hash); break;
+    case NameMatching::Rule::kExactBytes: item = listing->FindExact(text, name.hash); break;
     case NameMatching::Rule::kUnicodeCase:
-      if (!listing->UnicodeReady(name.matching.entryCodePage)) return std::nullopt;
-      item = listing->FindUnicode(name.text, name.key, name.hash, name.matching.entryCodePage,
-                                  &exactMatch);
+      if (!listing->UnicodeReady(matching.entryCodePage)) return std::nullopt;
+      item = listing->FindUnicode(text, name.key, name.hash, matching.entryCodePage, &exactMatch);
       break;
   }
   if (item == nullptr) return false;
@@ -584,7 +609,7 @@ std::optional<bool> PathResolver::IsFileInListing(Directory* base, const Prepare
 
 void PathResolver::Prefetch(Directory* base, const PreparedName& name, int stage) {
   if (!name.single || base->listing == nullptr) return;
-  if (name.matching.rule != NameMatching::Rule::kUnicodeCase) {
+  if (EffectiveMatching(name.matching).rule != NameMatching::Rule::kUnicodeCase) {
     base->listing->Prefetch(name.hash, stage > 0);
   } else if (base->listing->utf8Index) {
     base->listing->utf8Index->Prefetch(name.hash, stage > 0);
@@ -598,16 +623,20 @@ void PathResolver::PrepareUnicode(Directory* directory, CodePage codePage) {
 }
 
 ResolvedPath PathResolver::Resolve(PathText text) {
-  const std::string_view pathText = text.Bytes();
-  const bool absolute = !pathText.empty() && IsPathSeparator(pathText.front());
-  return ResolveFrom(Start(pathText), pathText, absolute, std::string(pathText), {});
+  std::string storage;
+  const std::string_view pathText = SpeltText(text.Bytes(), {}, storage);
+  const TextStart start = StartOf(pathText);
+  return ResolveFrom(Child(nullptr, start.spelling), pathText.substr(start.length), start.absolute,
+                     std::string(text.Bytes()), EffectiveMatching({}));
 }
 
 ResolvedPath PathResolver::ResolveBelow(const zelbrin::NativePath& folder, PathText relativeText,
                                         const NameMatching& matching) {
-  const std::string_view pathText = relativeText.Bytes();
+  std::string storage;
+  const std::string_view pathText = SpeltText(relativeText.Bytes(), matching, storage);
   return ResolveFrom(DirectoryAt(folder), pathText, false,
-                     folder.Shown() + "/" + std::string(pathText), matching);
+                     folder.Shown() + kNativeSeparator + std::string(relativeText.Bytes()),
+                     EffectiveMatching(matching));
 }
 
 ResolvedPath PathResolver::ResolveFrom(Directory* directory, std::string_view pathText,
@@ -632,15 +661,15 @@ ResolvedPath PathResolver::ResolveFrom(Directory* directory, std::string_view pa
       if (match) spelling = match->name;
       directory = kind == EntryKind::kDirectory ? Child(directory, match->name) : nullptr;
     }
-    native = Join(native, spelling);
+    native = JoinSpelling(native, spelling);
   }
-  if (native.size() > 2 && native.starts_with("./")) native.erase(0, 2);
+  if (native.size() > 2 && native[0] == '.' && native[1] == kNativeSeparator) native.erase(0, 2);
   if (!pathText.empty() && IsPathSeparator(pathText.back())) {
     // "name\" names a directory only.
     if (kind != EntryKind::kDirectory) kind = EntryKind::kNone;
-    if (native.back() != '/') native += '/';
+    if (native.back() != kNativeSeparator) native += kNativeSeparator;
   }
-  return {zelbrin::NativePath(std::move(native), shown), kind};
+  return {zelbrin::NativePath(NativePath::NativeFromSpelling(native), shown), kind};
 }
 
 ResolvedPath ResolvePath(PathText text) { return PathResolver().Resolve(text); }

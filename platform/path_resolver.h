@@ -24,7 +24,8 @@ enum class EntryKind { kNone, kFile, kDirectory, kOther };
 /// A path text resolved: the native path it leads to and what is there.
 struct ResolvedPath {
   /// The components that exist as spelt on disk, the rest as typed, all
-  /// joined with '/': where to open what is there, or to create what is not.
+  /// joined with the system's separator: where to open what is there, or to
+  /// create what is not.
   NativePath path;
   EntryKind kind = EntryKind::kNone;
 
@@ -68,6 +69,14 @@ struct NameMatching {
 ///  - "." and ".." keep their meaning; nothing else is special (no wildcards);
 ///  - a file exists only as a regular file, after following symbolic links:
 ///    directories, FIFOs, sockets, devices and broken links do not count.
+///
+/// On Windows the same rules hold on the system they come from: a path text
+/// is taken in the ANSI code page and converted once; every name is looked
+/// up in the folder's own listing, so that the system never reads one as a
+/// wildcard, a device or a name with its trailing dots and spaces cut; the
+/// ASCII case rule gives way to the system's own upper case; and any entry
+/// that is not a folder counts as a file. Roots are "X:\", "\" (the
+/// current drive's) and "\\server\share\".
 ///
 /// Directory listings are read at most once per resolver and kept for its
 /// lifetime, so one resolver serves one batch of lookups (a search) and then
@@ -127,8 +136,15 @@ class PathResolver {
     std::string_view text;
     uint32_t hash = 0;
     bool single = false;  ///< one plain component, no separator, not "." or ".."
+    /// The text had to be converted to be looked up (see NativePath::SpellingOf):
+    /// a file found exactly may be spelt otherwise than the text.
+    bool converted = false;
     NameMatching matching;
-    std::string key;  ///< the upper-cased text, for kUnicodeCase
+    std::string key;       ///< the upper-cased text, for kUnicodeCase
+    std::string spelling;  ///< the converted text, when converted
+
+    /// The text as the listings spell names.
+    std::string_view LookupText() const { return converted ? std::string_view(spelling) : text; }
   };
   static PreparedName Prepare(std::string_view relativeText);
   /// Prepares `relativeText` for lookups under `matching` into `name`,
@@ -159,8 +175,12 @@ class PathResolver {
   /// How many folders this resolver has read a listing of.
   size_t ListingCount() const { return listings_.size(); }
 
-  /// The native path of a directory handed out by this resolver.
+  /// The spelling (see NativePath::SpellingOf) of a directory handed out by
+  /// this resolver.
   static const std::string& NativeOf(const Directory* directory);
+  /// The native path of a directory handed out by this resolver, named in
+  /// messages as `shown`.
+  static NativePath PathOf(const Directory* directory, std::string_view shown);
 
  private:
   enum class Kind : unsigned char;
@@ -168,7 +188,6 @@ class PathResolver {
   struct Query;
   class Listing;
   class UnicodeIndex;
-  Directory* Start(std::string_view pathText);
   Directory* Child(Directory* parent, std::string_view name);
   std::optional<Match> Lookup(Directory* directory, std::string_view name,
                               const NameMatching& matching);

@@ -1,10 +1,27 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/native_path.h"
 
 namespace zelbrin {
+
+/// An open file as the system hands it out: a descriptor on POSIX, a
+/// handle on Windows.
+#ifdef _WIN32
+using FileHandle = void*;
+#else
+using FileHandle = int;
+#endif
+
+/// Reads up to `size` bytes of `file` into `buffer`; returns how many were
+/// read, 0 at the end of the file, or -1 with `error` set to the errno of a
+/// failed read.
+int64_t ReadFromFile(FileHandle file, char* buffer, size_t size, int& error);
+
+/// Closes a file handed over by ReadableFile::Release.
+void CloseFile(FileHandle file);
 
 /// What tells one state of a file from another: its size, modification time
 /// and identity, or the error that looking it up gave.
@@ -46,16 +63,19 @@ class ReadableFile {
   /// Whether the open failed because the entry is not a file the rule accepts.
   bool Refused() const { return refused_; }
 
-  /// The open descriptor; -1 when the open failed.
-  int Descriptor() const { return fd_; }
+  /// Whether the file is open.
+  bool IsOpen() const { return open_; }
+  /// The open descriptor or handle; meaningless when the open failed.
+  FileHandle Descriptor() const { return fd_; }
   /// Hands the descriptor over to the caller, who closes it from then on.
-  int Release();
+  FileHandle Release();
 
   /// The file's stamp at the open; its size is 0 for a directory.
   const FileStamp& Stamp() const { return stamp_; }
 
  private:
-  int fd_ = -1;
+  FileHandle fd_{};
+  bool open_ = false;
   int error_ = 0;
   bool refused_ = false;
   FileStamp stamp_;

@@ -1,7 +1,9 @@
 #include "platform/readable_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cerrno>
 #include <functional>
@@ -31,16 +33,18 @@ TEST_P(ReadableFileTest, OpensOnlyWhatTheRuleAccepts) {
   const ReadableFile file(NativePath(GetParam().make(dir)), GetParam().accept);
   EXPECT_EQ(file.Error(), GetParam().error);
   EXPECT_EQ(file.Refused(), GetParam().refused);
-  EXPECT_EQ(file.Descriptor() >= 0, GetParam().error == 0);
+  EXPECT_EQ(file.IsOpen(), GetParam().error == 0);
 }
 
 const auto kFile = [](const TempDir& dir) { return dir.Write("a.bmp", "abc"); };
-const auto kFolder = [](const TempDir& dir) { return dir.path().string(); };
+const auto kFolder = [](const TempDir& dir) { return dir / ""; };
+#ifndef _WIN32
 // Opening a FIFO for reading would wait for a writer without the non-blocking open.
 const auto kFifo = [](const TempDir& dir) {
   ::mkfifo((dir / "pipe").c_str(), 0600);
   return dir / "pipe";
 };
+#endif
 constexpr auto kRegular = ReadableFile::Accept::kRegularFile;
 constexpr auto kOrFolder = ReadableFile::Accept::kRegularFileOrDirectory;
 
@@ -50,20 +54,30 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"Missing", [](const TempDir& dir) { return dir / "none"; }, kRegular,
                                ENOENT, false},
                       OpenCase{"Directory", kFolder, kRegular, EINVAL, true},
-                      OpenCase{"DirectoryWhenAllowed", kFolder, kOrFolder, 0, false},
+                      OpenCase{"DirectoryWhenAllowed", kFolder, kOrFolder, 0, false}
+#ifndef _WIN32  // FIFOs and devices in folders are POSIX's
+                      ,
                       OpenCase{"Fifo", kFifo, kOrFolder, EINVAL, true},
                       OpenCase{"Device", [](const TempDir&) { return std::string("/dev/zero"); },
-                               kOrFolder, EINVAL, true}),
+                               kOrFolder, EINVAL, true}
+#endif
+                      ),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadableFile, StampTellsStatesApartAndKeepsTheErrorOfAMissingFile) {
   TempDir dir;
   const NativePath path(dir.Write("a.bmp", "abc"));
-  const ReadableFile file(path);
-  EXPECT_EQ(file.Stamp().size, 3);
-  EXPECT_EQ(file.Stamp(), StampOf(path));
+  FileStamp opened;
+  {
+    // Closed before the file changes: while it is open, Windows lets no
+    // one else write it.
+    const ReadableFile file(path);
+    EXPECT_EQ(file.Stamp().size, 3);
+    EXPECT_EQ(file.Stamp(), StampOf(path));
+    opened = file.Stamp();
+  }
   dir.Write("a.bmp", "abcd");
-  EXPECT_NE(StampOf(path), file.Stamp());
+  EXPECT_NE(StampOf(path), opened);
   EXPECT_EQ(StampOf(NativePath(dir / "none")).error, ENOENT);
   EXPECT_EQ(ReadableFile(NativePath(dir / "none")).Stamp().error, ENOENT);
 }

@@ -5,6 +5,8 @@
 #                                        npm too, for scripts/install_test_tools.sh)
 #   scripts/install_packages.sh --fuzz   and clang with its sanitizer runtime
 #   scripts/install_packages.sh --lint   and clang-format and clang-tidy
+#   scripts/install_packages.sh --windows  the Windows cross-build: mingw-w64, GoogleTest's
+#                                          source, and Wine to run what it builds
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
@@ -17,6 +19,10 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
 if [ -z "${1:-}" ]; then
   command -v node >/dev/null || packages+=(nodejs)
   command -v npm >/dev/null || packages+=(npm)
+fi
+if [ "${1:-}" = --windows ]; then
+  # Only what the cross-build and its run under Wine take: no Qt, no GUI.
+  packages=(cmake ninja-build pkg-config python3 g++-mingw-w64-x86-64-posix googletest wine wine64)
 fi
 
 missing=()

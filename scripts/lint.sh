@@ -48,6 +48,9 @@ for file in "${compiled[@]}"; do in_database[$file]=1; done
 patterns=()
 others=()
 for file in "${cpp_files[@]}"; do
+  # The Windows half builds only with the mingw-w64 toolchain: no compile
+  # command here fits it, so clang-format alone checks it.
+  case "$file" in */windows/*|*_windows.cpp) continue ;; esac
   if [ -n "${in_database[$root/$file]:-}" ]; then
     patterns+=("^$(sed 's/[][\.*^$+?(){}|]/\\&/g' <<<"$root/$file")\$")
   else

@@ -183,7 +183,7 @@ NativePath SettingsPathIn(const NativePath& programFolder) {
   ResolvedPath beside = resolver.ResolveBelow(programFolder, kSettingsFileName);
   if (beside.IsFile() || CanCreateIn(programFolder)) return std::move(beside.path);
   // An installed program's folder is not the user's to write.
-  const NativePath folder(UserConfigFolder().Native() + "/" + std::string(kSettingsFolderName));
+  const NativePath folder = NativeBelow(UserConfigFolder(), kSettingsFolderName);
   CreateFolders(folder);  // a failure shows when the file cannot be created
   return resolver.ResolveBelow(folder, kSettingsFileName).path;
 }

@@ -1,8 +1,10 @@
 #include "settings/settings_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -16,7 +18,9 @@
 #include <vector>
 
 #include "platform/io_error.h"
+#ifndef _WIN32
 #include "tests/bad_input/bad_input.h"
+#endif
 #include "tests/settings_bytes.h"
 #include "tests/temp_dir.h"
 
@@ -211,7 +215,9 @@ class UnwritableTest : public SettingsFileTest,
                        public ::testing::WithParamInterface<UnwritableCase> {};
 
 TEST_P(UnwritableTest, ReportsTheFailedCreationAndWritesNothing) {
+#ifndef _WIN32
   if (GetParam().rootMayWrite && ::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+#endif
   const std::string path = folder_ / GetParam().prepare(folder_.path());
   const std::set<std::string> before = EntryNames(folder_.path());
 
@@ -243,14 +249,18 @@ INSTANTIATE_TEST_SUITE_P(
                          std::ofstream(folder / "Settings.cfg" / "inner") << "x";
                          return "Settings.cfg"s;
                        },
-                       false},
+                       false}
+#ifndef _WIN32  // a folder's mode bits; Windows has access lists, which Wine does not keep
+        ,
         UnwritableCase{"ReadOnlyFolder",
                        [](const fs::path& folder) {
                          fs::create_directories(folder / "locked");
                          fs::permissions(folder / "locked", fs::perms(0555));
                          return "locked/Settings.cfg"s;
                        },
-                       true}),
+                       true}
+#endif
+        ),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsFileTest, EnsureFileExistsCreatesAMissingFileEmptyAndKeepsAnExistingOne) {
@@ -266,6 +276,8 @@ TEST_F(SettingsFileTest, EnsureFileExistsCreatesAMissingFileEmptyAndKeepsAnExist
 
 // Lets this process grow no file past `bytes`: a larger write then fails
 // with EFBIG, for root too, the way a full disk fails it.
+#ifndef _WIN32  // file size limits and the settings file's folders are POSIX's here; the
+                // Windows forms are in platform/windows/file_system_test.cpp
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
@@ -301,6 +313,7 @@ TEST_F(SettingsFileTest, FailedSaveKeepsTheOldSettings) {
   EXPECT_EQ(ReadFileBytes(path_), old);
   EXPECT_EQ(EntryNames(folder_.path()), std::set<std::string>{"Settings.cfg"});
 }
+#endif
 
 // A comment line of 100 MB, with a byte 26 in it that ends only its text,
 // is passed over without being held; a matching line is read whole however
@@ -324,6 +337,7 @@ TEST_F(SettingsFileTest, HugeLinesThatCannotMatchAreReadPastAndValuesWhole) {
   EXPECT_EQ(table, "t");
 }
 
+#ifndef _WIN32  // /proc/self/exe, mode bits and $HOME; see platform/windows/file_system_test.cpp
 TEST(SettingsPathTest, IsSettingsCfgBesideTheRunningExecutable) {
   const fs::path path = SettingsPath().Native();
   EXPECT_EQ(path.filename(), "Settings.cfg");
@@ -362,6 +376,8 @@ TEST(SettingsPathTest, IsBesideTheProgramWhenItCanBeElseInTheUserFolder) {
                          (dir / "home/config/zelbrin/Settings.cfg") + "\n");
   EXPECT_TRUE(fs::is_directory(dir.path() / "home/config/zelbrin"));
 }
+
+#endif
 
 }  // namespace
 }  // namespace zelbrin

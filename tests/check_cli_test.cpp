@@ -1,7 +1,14 @@
 // End-to-end runs of the zelbrin-check binary.
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
 #include <sys/stat.h>
+#else
+#include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -50,6 +57,13 @@ TEST_F(CheckCli, CsvListsEveryEntryWithQuoting) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, "");
   const std::string found = ",found," + items_;
+#ifdef _WIN32
+  // A '"' is never part of a Windows name: there the file cannot be made.
+  const std::string quoted = "5,105,\"say \"\"hi\"\".bmp\",missing,,7,,\n";
+#else
+  const std::string quoted = "5,105,\"say \"\"hi\"\".bmp\",found,\"" + items_ +
+                             "\\say \"\"hi\"\".bmp\",7,\"say \"\"hi\"\".bmp\",\n";
+#endif
   EXPECT_EQ(result.out,
             "number,id,sprite,status,path,line,file,note\n"
             "0,100,alpha.bmp" +
@@ -63,18 +77,15 @@ TEST_F(CheckCli, CsvListsEveryEntryWithQuoting) {
                 found +
                 "\\sub\\gamma.bmp,5,sub/gamma.bmp,\n"
                 "4,104,\"a,b.bmp\",found,\"" +
-                items_ +
-                "\\a,b.bmp\",6,\"a,b.bmp\",\n"
-                "5,105,\"say \"\"hi\"\".bmp\",found,\"" +
-                items_ +
-                "\\say \"\"hi\"\".bmp\",7,\"say \"\"hi\"\".bmp\",\n"
+                items_ + "\\a,b.bmp\",6,\"a,b.bmp\",\n" + quoted +
                 "6,106,\xff\xfe.bmp,missing,,8,,\n");
 
   result = RunCheck({"--items", items_, "--table", table, "--format=csv", "--missing-only"});
   EXPECT_EQ(result.out,
             "number,id,sprite,status,path,line,file,note\n"
-            "2,102,none.bmp,missing,,4,,\n"
-            "6,106,\xff\xfe.bmp,missing,,8,,\n");
+            "2,102,none.bmp,missing,,4,,\n" +
+                (quoted.find(",missing,") != std::string::npos ? quoted : "") +
+                "6,106,\xff\xfe.bmp,missing,,8,,\n");
 }
 
 TEST_F(CheckCli, TextAndJsonReports) {
@@ -215,9 +226,21 @@ TEST_F(CheckCli, CannotRunExitsTwoWithOneLine) {
 }
 
 TEST_F(CheckCli, UnreadableTableNamesTheReason) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   std::string table = Table("1#alpha#\n");
+#ifdef _WIN32
+  // Held open by another program that shares it with no one.
+  int held = -1;
+  ASSERT_EQ(::_wsopen_s(&held, test_support::PathOf(table).c_str(), _O_RDWR, _SH_DENYRW,
+                        _S_IREAD | _S_IWRITE),
+            0);
+  struct Closer {
+    int fd;
+    ~Closer() { ::_close(fd); }
+  } closer{held};
+#else
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   ::chmod(table.c_str(), 0);
+#endif
   ProcessResult result = RunCheck({"--items", items_, "--table", table});
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.err, "zelbrin-check: cannot open " + table + ": Permission denied\n");
@@ -226,10 +249,14 @@ TEST_F(CheckCli, UnreadableTableNamesTheReason) {
 
 // A copy of the zelbrin-check binary in the folder `folder` of `dir`.
 std::string CopyOfBinaryIn(const TempDir& dir, const std::string& folder) {
+#ifdef _WIN32
+  std::string binary = dir / (folder + "/zelbrin-check.exe");
+#else
   std::string binary = dir / (folder + "/zelbrin-check");
+#endif
   std::filesystem::create_directories(dir.path() / folder);
-  std::filesystem::copy_file(ZELBRIN_CHECK_EXE, binary);
-  std::filesystem::permissions(binary, std::filesystem::perms::owner_all);
+  std::filesystem::copy_file(ZELBRIN_CHECK_EXE, test_support::PathOf(binary));
+  std::filesystem::permissions(test_support::PathOf(binary), std::filesystem::perms::owner_all);
   return binary;
 }
 
@@ -263,6 +290,7 @@ TEST_F(CheckCli, PathsComeFromTheSettingsFileBesideTheBinary) {
 // The program's own folder is the system's path: a '\\' in its name is part
 // of the name, not a separator, so Settings.cfg is saved and found beside
 // the binary and no folder "a" is made.
+#ifndef _WIN32  // a '\\' is never part of a Windows name
 TEST_F(CheckCli, SettingsBesideABinaryInAFolderWhoseNameHoldsABackslash) {
   std::string table = Table("1#alpha#\n");
   std::string binary = CopyOfBinaryIn(dir_, "a\\b");
@@ -285,6 +313,7 @@ TEST_F(CheckCli, SettingsBesideABinaryInAFolderWhoseNameHoldsABackslash) {
             "zelbrin-check: no table file given: pass --table or set TableDirectory in " +
                 (dir_ / "a\\b/Settings.cfg") + "\n");
 }
+#endif
 
 TEST_F(CheckCli, SaveWritesTheSettingsThenChecks) {
   std::string table = Table("1#alpha#\n");

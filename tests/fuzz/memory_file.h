@@ -1,7 +1,11 @@
 #pragma once
 
+#ifdef _WIN32
+#include "tests/temp_dir.h"
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <string>
@@ -10,6 +14,21 @@
 
 namespace zelbrin::test_support {
 
+#ifdef _WIN32
+/// Windows has no file in memory that another open can reach by a path
+/// while others may not write it: a file in a folder of its own.
+class MemoryFile {
+ public:
+  explicit MemoryFile(std::string_view bytes) : path_(folder_.Write("input", bytes)) {}
+
+  /// A path that opens the file afresh, at its first byte.
+  std::string path() const { return path_; }
+
+ private:
+  TempDir folder_;
+  std::string path_;
+};
+#else
 /// A file that lives only in memory (memfd), filled with given bytes and
 /// reachable by a path, so that the readers open it like any file without
 /// touching the disk.
@@ -38,5 +57,6 @@ class MemoryFile {
  private:
   int fd_ = -1;
 };
+#endif
 
 }  // namespace zelbrin::test_support

@@ -28,6 +28,19 @@ bool IsRegularFile(const NativePath& path) {
   return ::stat(path.CStr(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+int64_t ReadFromFile(FileHandle file, char* buffer, size_t size, int& error) {
+  for (;;) {
+    const ssize_t got = ::read(file, buffer, size);
+    if (got >= 0) return got;
+    if (errno != EINTR) {
+      error = errno;
+      return -1;
+    }
+  }
+}
+
+void CloseFile(FileHandle file) { ::close(file); }
+
 ReadableFile::ReadableFile(const NativePath& path, Accept accept) {
   fd_ = ::open(path.CStr(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd_ < 0) {
@@ -35,6 +48,7 @@ ReadableFile::ReadableFile(const NativePath& path, Accept accept) {
     stamp_.error = error_;
     return;
   }
+  open_ = true;
   struct stat status {};
   if (::fstat(fd_, &status) != 0) {
     error_ = errno;
@@ -50,13 +64,19 @@ ReadableFile::ReadableFile(const NativePath& path, Accept accept) {
       stamp_.size = 0;
     }
   }
-  if (error_ != 0) ::close(std::exchange(fd_, -1));
+  if (error_ != 0) {
+    ::close(std::exchange(fd_, -1));
+    open_ = false;
+  }
 }
 
 ReadableFile::~ReadableFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (open_) ::close(fd_);
 }
 
-int ReadableFile::Release() { return std::exchange(fd_, -1); }
+FileHandle ReadableFile::Release() {
+  open_ = false;
+  return std::exchange(fd_, -1);
+}
 
 }  // namespace zelbrin
