@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/io_error.h"
+#include "settings/settings_file.h"
+
 namespace zelbrin {
 namespace {
 
@@ -95,8 +98,11 @@ constexpr const char* kUsage =
     "\n"
     "Settings:\n"
     "  --settings FILE    the settings file to read the paths and the code page\n"
-    "                     from when they are left out (default: Settings.cfg\n"
-    "                     beside this program, as the GUI keeps it)\n"
+    "                     from when they are left out (default: the GUI's, which\n"
+    "                     is Settings.cfg beside this program when its folder\n"
+    "                     holds one or can be written, else\n"
+    "                     $XDG_CONFIG_HOME/zelbrin/Settings.cfg, by default\n"
+    "                     ~/.config/zelbrin/Settings.cfg; the path is named below)\n"
     "  --save             write the given --items and --table (and the code page)\n"
     "                     into the settings file, then check\n"
     "\n"
@@ -217,6 +223,12 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv) {
   }
   if (help) {
     std::fputs(kUsage, stdout);
+    // The settings file this program reads when --settings is left out.
+    try {
+      std::printf("\nSettings file: %s\n", SettingsPath().Shown().c_str());
+    } catch (const IoError& error) {
+      std::printf("\nSettings file: none (%s)\n", error.what());
+    }
     return std::nullopt;
   }
   if (version) {

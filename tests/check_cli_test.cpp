@@ -353,6 +353,11 @@ TEST(CheckCliInfo, HelpAndVersion) {
     EXPECT_NE(help.out.find(std::string("\n  ") + option), std::string::npos) << option;
   }
   EXPECT_EQ(RunCheck({"-h"}).out, help.out);
+  // It names the settings file it reads by default: here the binary's
+  // folder can be written, so the one beside it.
+  const std::string beside =
+      (std::filesystem::path(ZELBRIN_CHECK_EXE).parent_path() / "Settings.cfg").string();
+  EXPECT_TRUE(help.out.ends_with("\nSettings file: " + beside + "\n")) << help.out;
   ProcessResult version = RunCheck({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_TRUE(version.out.starts_with("zelbrin-check "));
