@@ -187,7 +187,7 @@ Baseline Baseline::Read(const NativePath& path) {
       continue;
     }
     if (!UnescapeField(fields->id, id) || !UnescapeField(fields->sprite, sprite)) {
-      fail("a '\\' that starts none of \\\\, \\t, \\n, \\r and \\xHH");
+      fail(R"(a '\' that starts none of \\, \t, \n, \r and \xHH)");
     }
     // The key as BaselineKeys spells it, however the line spelt its bytes.
     key.assign(KindWord(*kind));

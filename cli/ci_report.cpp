@@ -111,7 +111,8 @@ class FindingWalk {
 };
 
 // Appends `pieces`, valid UTF-8 with U+FFFD for each byte of no valid
-// sequence, through `escape`, which writes an ASCII byte as it must appear.
+// sequence (and for U+FFFE and U+FFFF), through `escape`, which writes an
+// ASCII byte as it must appear.
 template <typename Escape>
 void AppendEscaped(OutputBuffer& out, Pieces pieces, Escape escape) {
   for (const std::string_view piece : pieces) {
@@ -126,6 +127,11 @@ void AppendEscaped(OutputBuffer& out, Pieces pieces, Escape escape) {
       if (length == 0) {
         out.Append(kReplacement);
         ++i;
+      } else if (length == 3 && piece.substr(i, 2) == "\xEF\xBF" &&
+                 static_cast<unsigned char>(piece[i + 2]) >= 0xBE) {
+        // U+FFFE and U+FFFF are no characters: XML cannot hold them.
+        out.Append(kReplacement);
+        i += length;
       } else {
         out.Append(piece.substr(i, length));
         i += length;
@@ -340,10 +346,10 @@ class FileUris {
     std::error_code error;
     std::string absolute = std::filesystem::absolute(path, error).lexically_normal().string();
     if (error) absolute = path;
-    std::string location = "\"uri\":\"";
+    std::string location = R"("uri":")";
     if (absolute.starts_with(base_)) {
       AppendEncoded(location, std::string_view(absolute).substr(base_.size()));
-      location += "\",\"uriBaseId\":\"SRCROOT\"";
+      location += R"(","uriBaseId":"SRCROOT")";
     } else {
       location += "file://";
       AppendEncoded(location, absolute);
@@ -387,14 +393,14 @@ void WriteSarif(const ReportInput& input, OutputBuffer& out) {
       "{\"$schema\":\"https://json.schemastore.org/sarif-2.1.0.json\",\"version\":\"2.1.0\","
       "\"runs\":[{\"tool\":{\"driver\":{\"name\":\"zelbrin-check\",\"version\":\"");
   out.Append(ZELBRIN_VERSION);
-  out.Append("\",\"rules\":[");
+  out.Append(R"(","rules":[)");
   for (const FindingKind kind : kFindingKinds) {
     const auto index = static_cast<size_t>(kind);
     out.Append(index == 0 ? "\n{\"id\":\"" : ",\n{\"id\":\"");
     out.Append(KindRule(kind));
-    out.Append("\",\"shortDescription\":{\"text\":\"");
+    out.Append(R"(","shortDescription":{"text":")");
     out.Append(KindTitle(kind));
-    out.Append("\"},\"fullDescription\":{\"text\":\"");
+    out.Append(R"("},"fullDescription":{"text":")");
     out.Append(kRuleTexts[index]);
     out.Append("\"}}");
   }
@@ -412,25 +418,25 @@ void WriteSarif(const ReportInput& input, OutputBuffer& out) {
     out.Append(first ? "\n{\"ruleId\":\"" : ",\n{\"ruleId\":\"");
     first = false;
     out.Append(KindRule(finding->kind));
-    out.Append("\",\"ruleIndex\":");
+    out.Append(R"(","ruleIndex":)");
     out.AppendNumber(static_cast<size_t>(finding->kind));
     out.Append(finding->failing ? R"(,"level":"error")" : R"(,"level":"warning")");
     if (baseline) {
       out.Append(finding->known ? R"(,"baselineState":"unchanged")" : R"(,"baselineState":"new")");
     }
-    out.Append(",\"message\":{\"text\":");
+    out.Append(R"(,"message":{"text":)");
     std::array<std::string_view, 14> pieces{};
     size_t count = 0;
     AppendMessage(text, [&](std::string_view piece) { pieces[count++] = piece; });
     AppendJsonString(out, Pieces(pieces.data(), count));
-    out.Append("},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{");
+    out.Append(R"(},"locations":[{"physicalLocation":{"artifactLocation":{)");
     if (finding->kind == FindingKind::kOrphan) {
       // A bitmap has no lines: the region is the start of the file.
       out.Append(uris.Location(input.itemsNative, input.findings.Orphans()[finding->at]));
     } else {
       out.Append(tableLocation);
     }
-    out.Append("},\"region\":{\"startLine\":");
+    out.Append(R"(},"region":{"startLine":)");
     out.AppendNumber(finding->kind == FindingKind::kOrphan ? 1 : text.line);
     out.Append("}}}]}");
   }
@@ -487,14 +493,14 @@ void WriteJunit(const ReportInput& input, OutputBuffer& out) {
     out.AppendNumber(tests);
     out.Append("\" failures=\"");
     out.AppendNumber(failures);
-    out.Append("\" errors=\"0\"");
+    out.Append(R"(" errors="0")");
   };
   out.Append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"zelbrin-check\"");
   counts();
   out.Append(">\n<testsuite name=\"zelbrin-check\"");
   counts();
   out.Append(" skipped=\"0\">\n");
-  out.Append("<testcase classname=\"zelbrin-check\" name=\"counts\"><system-out>");
+  out.Append(R"(<testcase classname="zelbrin-check" name="counts"><system-out>)");
   AppendSummary(input, out);  // numbers and ASCII words only
   out.Append("</system-out></testcase>\n");
   std::array<std::string_view, 14> pieces{};
@@ -538,7 +544,7 @@ void WriteJunit(const ReportInput& input, OutputBuffer& out) {
     out.Append("</testcase>\n");
   }
   if (baseline) {
-    out.Append("<testcase classname=\"zelbrin-check\" name=\"fixed since the baseline\">");
+    out.Append(R"(<testcase classname="zelbrin-check" name="fixed since the baseline">)");
     out.Append("<system-out>");
     out.AppendNumber(input.list.Fixed().size());
     out.Append(" findings of the baseline no longer found");

@@ -137,7 +137,15 @@ void WriteRenameScript(const ReportInput& input, OutputBuffer& out) {
     const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
     if (!error) folder = absolute.lexically_normal().string();
   }
-  for (const auto& [path, node] : nodes) {
+  const auto inFolder = [&folder](const std::string& relative) {
+    std::string full = folder;
+    full += '/';
+    full += relative;
+    return full;
+  };
+  for (const auto& entry : nodes) {
+    const std::string& path = entry.first;
+    const Node& node = entry.second;
     if (node.wanted.size() == 1 && node.wanted.begin()->first == node.name) continue;
     const std::string prefix = node.parent.empty() ? "" : node.parent + "/";
     Rename rename{node.depth, path, {}, {}};
@@ -159,8 +167,8 @@ void WriteRenameScript(const ReportInput& input, OutputBuffer& out) {
       struct stat target {};
       if (rename.to.find('\0') != std::string::npos) {
         rename.reason = "the table's name holds a NUL byte";
-      } else if (Exists(folder + "/" + rename.to, target) &&
-                 !(Exists(folder + "/" + path, source) && source.st_ino == target.st_ino &&
+      } else if (Exists(inFolder(rename.to), target) &&
+                 !(Exists(inFolder(path), source) && source.st_ino == target.st_ino &&
                    source.st_dev == target.st_dev)) {
         rename.reason = QuotedInComment(rename.to) + " exists already";
       }

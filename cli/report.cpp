@@ -104,7 +104,7 @@ void AppendFixedJson(const FindingList& list, OutputBuffer& out) {
     out.Append(first ? "\n{\"kind\":\"" : ",\n{\"kind\":\"");
     first = false;
     out.Append(KindWord(fixed.kind));
-    out.Append("\",\"id\":");
+    out.Append(R"(","id":)");
     const std::string_view id = fixed.id;
     const std::string_view sprite = fixed.sprite;
     AppendJsonString(out, {&id, 1});

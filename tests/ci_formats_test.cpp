@@ -350,6 +350,30 @@ for suite in xml:
       "zelbrin-check.orphan-bitmap | x&y<z%.bmp | pass | x&y<z%.bmp: no entry uses it\n");
 }
 
+// Names that XML cannot hold, a control byte and U+FFFF, become U+FFFD.
+TEST(CiFormatsJunit, BytesThatXmlCannotHoldAreReplaced) {
+  REQUIRE_TOOL(kPython, {"-c", "import junitparser"});
+  TempDir dir;
+  dir.Write(
+      "item/a\x01"
+      "b\uffff.bmp",
+      "x");
+  const ProcessResult result =
+      RunCheck({"--items", dir / "item", "--table", dir.Write("t.txt", "1#gone#\n"), "--format",
+                "junit", "--fail-on", "orphan"});
+  EXPECT_EQ(result.exitCode, 1);
+  const char* readBack = R"(
+import sys
+from junitparser import JUnitXml
+for suite in JUnitXml.fromfile(sys.argv[1]):
+    print([case.name for case in suite][2])
+)";
+  const ProcessResult read =
+      RunProcess(kPython, {"-c", readBack, dir.Write("report.xml", result.out)});
+  EXPECT_EQ(read.err, "");
+  EXPECT_EQ(read.out, "a\ufffdb\ufffd.bmp\n");
+}
+
 // Each format lists only the missing entries with --missing-only, and a
 // format's exit status is that of --fail-on.
 TEST_F(CiFormats, MissingOnlyAndExitStatusInEveryFormat) {
@@ -502,10 +526,9 @@ TEST(Baseline, AMissingOrMalformedFileNamesTheFileAndTheLine) {
       {"missing\t1\ta.bmp\textra\n", file + ":1: not a baseline line: KIND<TAB>ID<TAB>SPRITE"},
       {"orphans\t\ta.bmp\n",
        file + ":1: unknown kind 'orphans' (use missing, case-mismatch, orphan or duplicate-id)"},
-      {"missing\t1\ta\\q.bmp\n",
-       file + ":1: a '\\' that starts none of \\\\, \\t, \\n, \\r and \\xHH"},
+      {"missing\t1\ta\\q.bmp\n", file + R"(:1: a '\' that starts none of \\, \t, \n, \r and \xHH)"},
       {"missing\t1\ta\\x4.bmp\n",
-       file + ":1: a '\\' that starts none of \\\\, \\t, \\n, \\r and \\xHH"},
+       file + R"(:1: a '\' that starts none of \\, \t, \n, \r and \xHH)"},
       {"missing\t1\ta.bmp\nmissing\t1\t\xe9.bmp\n", file + ":2: not valid UTF-8"},
   };
   for (const auto& c : cases) {
