@@ -51,6 +51,22 @@ QString CodePageHint(const CodePageChoice& choice) {
   return {};
 }
 
+// Why a search of these two path texts cannot start, or the empty text.
+QString WhyNotSearchable(const std::string& table, const std::string& items) {
+  if (table.empty() && items.empty())
+    return QStringLiteral("Choose the items folder and the table file first.");
+  if (table.empty()) return QStringLiteral("Choose the table file first.");
+  if (items.empty()) return QStringLiteral("Choose the items folder first.");
+  return {};
+}
+
+// What a search that found no table file or no items folder says.
+QString NotFoundMessage(const SearchPlan& plan, const std::string& table) {
+  if (plan.outcome == SearchOutcome::kTableNotFound)
+    return QStringLiteral("There is no table file at\n%1").arg(DisplayText(table));
+  return QStringLiteral("There is no items folder at\n%1").arg(DisplayText(plan.itemsFolderText));
+}
+
 QString CaptionFor(const QString& status) {
   return QStringLiteral("Quennet - Zelbrin : ") + status;
 }
@@ -114,6 +130,7 @@ void TFmZelbrin::BuildComponents() {
   Anchor(Label3, {274, 9, 73, 13}, true, false);
   EdtItemsDir = new QLineEdit(QStringLiteral("\\..\\item"), this);
   EdtItemsDir->setValidator(new OneLineValidator(EdtItemsDir));
+  EdtItemsDir->setPlaceholderText(QStringLiteral("choose the items folder"));
   Anchor(EdtItemsDir, {274, 25, 138, 21}, true, false);
   BtnOpenItems = new QPushButton(QStringLiteral("change"), this);
   Anchor(BtnOpenItems, {362, 48, 50, 15}, true, false);
@@ -122,6 +139,7 @@ void TFmZelbrin::BuildComponents() {
   Anchor(Approcsimations, {274, 67, 49, 13}, true, false);
   EdtTableDir = new QLineEdit(QStringLiteral("\\..\\table\\idnum2itemresnametable.txt"), this);
   EdtTableDir->setValidator(new OneLineValidator(EdtTableDir));
+  EdtTableDir->setPlaceholderText(QStringLiteral("choose the table file"));
   Anchor(EdtTableDir, {274, 83, 138, 21}, true, false);
   BtnOpenTable = new QPushButton(QStringLiteral("change"), this);
   Anchor(BtnOpenTable, {362, 106, 50, 15}, true, false);
@@ -324,8 +342,8 @@ void TFmZelbrin::BtnOpenItemsClick() {
     const std::string workPath = boxPath.empty() ? std::string(kRootPath) : boxPath;
     const std::optional<QString> chosen =
         dialogs_.SelectDirectory(this, QFile::decodeName(ResolvePath(workPath).path.CStr()));
-    if (!chosen) return;
-    SetBoxText(EdtItemsDir, itemsDirBytes_, PathBytes(*chosen));
+    if (chosen) SetBoxText(EdtItemsDir, itemsDirBytes_, PathBytes(*chosen));
+    // A cancelled choice is over too: "loading.." would stay for good.
     ChangeStatus(QStringLiteral("ready"));
   });
 }
@@ -337,7 +355,10 @@ void TFmZelbrin::BtnOpenTableClick() {
     if (!current.empty())
       ODirectory.InitialDir = QFile::decodeName(ResolvePath(current).path.CStr());
     const std::optional<QString> chosen = dialogs_.RunOpenFile(this, ODirectory);
-    if (!chosen) return;
+    if (!chosen) {
+      ChangeStatus(QStringLiteral("ready"));
+      return;
+    }
     std::string workPath = PathBytes(*chosen);
     if (ResolvePath(workPath).IsFile()) {
       SetBoxText(EdtTableDir, tableDirBytes_, std::move(workPath));
@@ -352,16 +373,28 @@ void TFmZelbrin::BtnOpenTableClick() {
 void TFmZelbrin::BtnSearchClick() {
   Guarded([this] {
     ChangeStatus(QStringLiteral("processing.."));
-    const SearchPlan plan =
-        PlanSearch(TextBytes(EdtTableDir, tableDirBytes_), TextBytes(EdtItemsDir, itemsDirBytes_));
-    // A missing items folder still lists every entry, each one missing.
-    if (plan.outcome != SearchOutcome::kTableNotFound) {
-      // The search is built aside: a table that fails to open or read leaves
-      // the last search on screen as it was.
-      model_->SetSearch(RunSearch(
-          plan, [this] { ChangeStatus(QStringLiteral("printing..")); }, SelectedCodePage()));
-      ShowCodePageOf(model_->Search());
+    const std::string table = TextBytes(EdtTableDir, tableDirBytes_);
+    const std::string items = TextBytes(EdtItemsDir, itemsDirBytes_);
+    // Whatever stops a search before it reads anything is said, and the
+    // last search stays on screen as it was: rows that merely look current
+    // would be worse than none.
+    const QString unsearchable = WhyNotSearchable(table, items);
+    if (!unsearchable.isEmpty()) {
+      dialogs_.ShowErrorDialog(this, unsearchable);
+      ChangeStatus(QStringLiteral("ready"));
+      return;
     }
+    const SearchPlan plan = PlanSearch(table, items);
+    if (plan.outcome != SearchOutcome::kReady) {
+      dialogs_.ShowErrorDialog(this, NotFoundMessage(plan, table));
+      ChangeStatus(QStringLiteral("ready"));
+      return;
+    }
+    // The search is built aside: a table that fails to open or read leaves
+    // the last search on screen as it was.
+    model_->SetSearch(RunSearch(
+        plan, [this] { ChangeStatus(QStringLiteral("printing..")); }, SelectedCodePage()));
+    ShowCodePageOf(model_->Search());
     ChangeStatus(QStringLiteral("ready"));
   });
 }

@@ -386,22 +386,46 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QCOMPARE(window_->StatusText(), QStringLiteral("ready"));
   }
 
-  void SearchWithoutTableKeepsLastSearch_data() {
+  // A search that cannot find what it needs says so, naming the path, and
+  // leaves the last search on screen.
+  void SearchWithoutPathsKeepsLastSearch_data() {
+    QTest::addColumn<QString>("items");
     QTest::addColumn<QString>("table");
-    QTest::newRow("empty box") << QString();
-    QTest::newRow("no such file") << "table/missing.txt";
-    QTest::newRow("a folder") << "table";
+    QTest::addColumn<QString>("message");  // '@' for the temporary folder
+    QTest::newRow("empty table box") << "item" << "" << "Choose the table file first.";
+    QTest::newRow("empty items box") << "" << "table/t.txt" << "Choose the items folder first.";
+    QTest::newRow("both boxes empty")
+        << "" << "" << "Choose the items folder and the table file first.";
+    QTest::newRow("no such table")
+        << "item" << "table/missing.txt" << "There is no table file at\n@/table/missing.txt";
+    QTest::newRow("table is a folder") << "item" << "table" << "There is no table file at\n@/table";
+    QTest::newRow("no such items folder")
+        << "elsewhere" << "table/t.txt" << "There is no items folder at\n@/elsewhere";
+    QTest::newRow("items folder is a file")
+        << "table/t.txt" << "table/t.txt" << "There is no items folder at\n@/table/t.txt";
   }
-  void SearchWithoutTableKeepsLastSearch() {
+  void SearchWithoutPathsKeepsLastSearch() {
+    QFETCH(QString, items);
     QFETCH(QString, table);
+    QFETCH(QString, message);
     WriteSample("1#sword#\n2#dagger#\n");
     ShownWindow();
     Search(Path("item"), Path("table/t.txt"));
-    Search(Path("elsewhere"), table.isEmpty() ? table : Path(table));
+    QSignalSpy titles(window_.get(), &QWidget::windowTitleChanged);
+    Search(items.isEmpty() ? items : Path(items), table.isEmpty() ? table : Path(table));
+    QCOMPARE(dialogs_->errorDialogs, QStringList{message.replace('@', dir_->path())});
+    QCOMPARE(titles.size(), 2);
     QCOMPARE(window_->StatusText(), QStringLiteral("ready"));
     QCOMPARE(window_->Model().rowCount(), 2);
+    QCOMPARE(Cell(0, 3), QString());
     QCOMPARE(Cell(1, 1), QStringLiteral("2"));
     QVERIFY(dialogs_->exceptions.isEmpty());
+  }
+
+  void EmptyBoxesSayWhatToChoose() {
+    TFmZelbrin& window = ShownWindow();
+    QCOMPARE(window.EdtItemsDir->placeholderText(), QStringLiteral("choose the items folder"));
+    QCOMPARE(window.EdtTableDir->placeholderText(), QStringLiteral("choose the table file"));
   }
 
   // The code page line after the six, and the choice it selects.
@@ -517,18 +541,21 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QCOMPARE(window.LblDetected->text(), QString());
   }
 
-  void ChooserCancelLeavesLoading_data() {
+  void ChooserCancelReturnsToReady_data() {
     QTest::addColumn<bool>("tableChooser");
     QTest::newRow("items folder") << false;
     QTest::newRow("table file") << true;
   }
-  void ChooserCancelLeavesLoading() {
+  void ChooserCancelReturnsToReady() {
     QFETCH(bool, tableChooser);
     TFmZelbrin& window = ShownWindow();
     window.EdtItemsDir->setText("/a");
     window.EdtTableDir->setText("/b.txt");
+    QSignalSpy titles(&window, &QWidget::windowTitleChanged);
     QTest::mouseClick(tableChooser ? window.BtnOpenTable : window.BtnOpenItems, Qt::LeftButton);
-    QCOMPARE(window.windowTitle(), QStringLiteral("Quennet - Zelbrin : loading.."));
+    QCOMPARE(titles.size(), 2);
+    QCOMPARE(titles[0][0].toString(), QStringLiteral("Quennet - Zelbrin : loading.."));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Quennet - Zelbrin : ready"));
     QCOMPARE(window.EdtItemsDir->text(), QStringLiteral("/a"));
     QCOMPARE(window.EdtTableDir->text(), QStringLiteral("/b.txt"));
     QCOMPARE(dialogs_->directoryStarts.size() + dialogs_->openFileStarts.size(), 1);
