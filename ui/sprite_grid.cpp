@@ -76,7 +76,7 @@ void SpriteGrid::SetSpriteModel(SpriteTableModel* model) {
   spriteModel_ = model;
   setModel(model);
   // A new search starts with no pictures: files may have changed meanwhile.
-  connect(model, &QAbstractItemModel::modelReset, this, [this] { thumbnails_.Clear(); });
+  connect(model, &SpriteTableModel::searchReplaced, this, [this] { thumbnails_.Clear(); });
 }
 
 std::pair<int, int> SpriteGrid::VisibleRows() const {
@@ -103,37 +103,36 @@ QSize SpriteGrid::ShownPart(int row) const {
 // that code page's bytes, 0x5C among them: its path text, decoded for
 // showing, would name another file or none, so the native path it found is
 // opened as it stands.
-const Thumbnail& SpriteGrid::ThumbnailOf(const SpriteSearch& search, int row) {
-  if (const std::optional<NativePath> file = search.SpriteFile(size_t(row)))
-    return thumbnails_.Get(*file, ShownPart(row));
-  return thumbnails_.Get(search.SpritePath(size_t(row)), ShownPart(row));
+const Thumbnail& SpriteGrid::ThumbnailOf(int row) {
+  const RowBitmap bitmap = spriteModel_->BitmapOf(row);
+  if (bitmap.file) return thumbnails_.Get(*bitmap.file, ShownPart(row));
+  return thumbnails_.Get(bitmap.pathText, ShownPart(row));
 }
 
-bool SpriteGrid::RefreshThumbnail(const SpriteSearch& search, int row) {
-  if (const std::optional<NativePath> file = search.SpriteFile(size_t(row)))
-    return thumbnails_.Refresh(*file, ShownPart(row));
-  return thumbnails_.Refresh(search.SpritePath(size_t(row)), ShownPart(row));
+bool SpriteGrid::RefreshThumbnail(int row) {
+  const RowBitmap bitmap = spriteModel_->BitmapOf(row);
+  if (bitmap.file) return thumbnails_.Refresh(*bitmap.file, ShownPart(row));
+  return thumbnails_.Refresh(bitmap.pathText, ShownPart(row));
 }
 
 void SpriteGrid::RefreshVisibleThumbnails() {
   const auto [first, last] = VisibleRows();
   if (last < first) return;
-  const SpriteSearch& search = spriteModel_->Search();
   bool changed = false;
   thumbnails_.StartPass();
   for (int row = first; row <= last; ++row) {
-    if (search.Found(size_t(row)) && RefreshThumbnail(search, row)) changed = true;
+    if (spriteModel_->HasBitmap(row) && RefreshThumbnail(row)) changed = true;
   }
   thumbnails_.EndPass();
   if (changed) viewport()->update();
 }
 
 QString SpriteGrid::BrokenReason(const QModelIndex& index) {
-  if (spriteModel_ == nullptr || !index.isValid()) return {};
-  const SpriteSearch& search = spriteModel_->Search();
-  const size_t row = size_t(index.row());
-  if (row >= search.size() || !search.Found(row)) return {};
-  return ThumbnailOf(search, index.row()).error;
+  if (spriteModel_ == nullptr || !index.isValid() || index.row() >= spriteModel_->rowCount() ||
+      !spriteModel_->HasBitmap(index.row())) {
+    return {};
+  }
+  return ThumbnailOf(index.row()).error;
 }
 
 void SpriteGrid::paintEvent(QPaintEvent* event) {
@@ -143,14 +142,13 @@ void SpriteGrid::paintEvent(QPaintEvent* event) {
   // The sprites go over the painted cells and grid lines, row by row from
   // the top, so that each row's sprite covers what the row above left on it.
   // The painter is clipped to the region being repainted.
-  const SpriteSearch& search = spriteModel_->Search();
   const int left = columnViewportPosition(SpriteTableModel::kViewColumn) + kSpriteIndent;
   QPainter painter(viewport());
   thumbnails_.StartPass();
   for (int row = first; row <= last; ++row) {
-    if (!search.Found(size_t(row))) continue;
+    if (!spriteModel_->HasBitmap(row)) continue;
     const QPoint topLeft(left, rowViewportPosition(row));
-    const Thumbnail& thumbnail = ThumbnailOf(search, row);
+    const Thumbnail& thumbnail = ThumbnailOf(row);
     if (thumbnail.Broken()) {
       DrawBrokenMark(painter, topLeft);
     } else if (!thumbnail.image.isNull()) {

@@ -6,7 +6,6 @@
 
 namespace zelbrin {
 
-class SpriteSearch;
 class SpriteTableModel;
 
 /// The results grid: a table view with a header row and data rows of fixed
@@ -49,9 +48,9 @@ class SpriteGrid : public QTableView {
   std::pair<int, int> VisibleRows() const;
   // The part of the sprite of `row` that can show, from its top left corner.
   QSize ShownPart(int row) const;
-  // ThumbnailCache::Get and Refresh for the bitmap of `row`, a found row.
-  const Thumbnail& ThumbnailOf(const SpriteSearch& search, int row);
-  bool RefreshThumbnail(const SpriteSearch& search, int row);
+  // ThumbnailCache::Get and Refresh for the bitmap of `row`, a row with one.
+  const Thumbnail& ThumbnailOf(int row);
+  bool RefreshThumbnail(int row);
 
   SpriteTableModel* spriteModel_ = nullptr;
   ThumbnailCache thumbnails_;

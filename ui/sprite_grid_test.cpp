@@ -21,6 +21,7 @@
 
 #include "tests/bad_input/bitmap_bytes.h"
 #include "tests/folder_listings.h"
+#include "tests/ui/findings_sample.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/sprite_grid.h"
 
@@ -116,16 +117,6 @@ QByteArray LargeSolidBitmap(int side, QColor colour) {
       BitmapFile({.width = side, .height = side, .bits = 8, .compression = 1, .colours = 2},
                  palette, pixels);
   return {bytes.data(), qsizetype(bytes.size())};
-}
-
-QByteArray SolidBitmap(int size, QColor colour) {
-  QImage image(size, size, QImage::Format_RGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "BMP");
-  return bytes;
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QValidator>
 
@@ -65,6 +67,30 @@ QString NotFoundMessage(const SearchPlan& plan, const std::string& table) {
   if (plan.outcome == SearchOutcome::kTableNotFound)
     return QStringLiteral("There is no table file at\n%1").arg(DisplayText(table));
   return QStringLiteral("There is no items folder at\n%1").arg(DisplayText(plan.itemsFolderText));
+}
+
+// The choices of CbShow, in its order, with the links of LblCounts that
+// select them.
+struct ShowChoice {
+  const char* text;
+  RowFilter filter;
+  const char* link;
+};
+constexpr ShowChoice kShowChoices[] = {
+    {"All", RowFilter::kAll, "all"},
+    {"Problems", RowFilter::kProblems, "problems"},
+    {"Missing", RowFilter::kMissing, "missing"},
+    {"Case mismatches", RowFilter::kCaseMismatches, "case-mismatch"},
+    {"Duplicate ids", RowFilter::kDuplicateIds, "duplicate-ids"},
+    {"Orphan bitmaps", RowFilter::kOrphanBitmaps, "orphans"},
+    {"Found", RowFilter::kFound, "found"},
+};
+
+// "1 entry", "1,000 entries": a count and its noun, linked to the rows it counts.
+QString CountLink(size_t count, const char* one, const char* many, const char* link) {
+  return QStringLiteral("<a href=\"%1\">%2 %3</a>")
+      .arg(QLatin1String(link), QLocale(QLocale::English).toString(qulonglong(count)),
+           QLatin1String(count == 1 ? one : many));
 }
 
 QString CaptionFor(const QString& status) {
@@ -158,6 +184,25 @@ void TFmZelbrin::BuildComponents() {
   LblDetected->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Anchor(LblDetected, {274, 168, 138, 42}, true, false);
 
+  LblCounts = new QLabel(this);
+  LblCounts->setTextFormat(Qt::RichText);
+  LblCounts->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  LblCounts->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  Anchor(LblCounts, {274, 212, 138, 80}, true, false);
+  LblShow = new QLabel(QStringLiteral("Show:"), this);
+  Anchor(LblShow, {274, 297, 36, 13}, true, false);
+  CbShow = new QComboBox(this);
+  for (const ShowChoice& choice : kShowChoices) CbShow->addItem(QString::fromLatin1(choice.text));
+  CbShow->setToolTip(QStringLiteral("Which rows the grid shows"));
+  Anchor(CbShow, {314, 294, 98, 21}, true, false);
+  LblFind = new QLabel(QStringLiteral("Find:"), this);
+  Anchor(LblFind, {274, 321, 36, 13}, true, false);
+  EdtFind = new QLineEdit(this);
+  EdtFind->setClearButtonEnabled(true);
+  EdtFind->setToolTip(
+      QStringLiteral("Shows the rows whose ID or sprite holds this text, in any case (Ctrl+F)"));
+  Anchor(EdtFind, {314, 318, 98, 21}, true, false);
+
   LblAbout = new LinkLabel(QStringLiteral("About"), this);
   LblAbout->MakeLinkLook();
   LblAbout->SetTextColor(kMaroon);
@@ -169,8 +214,8 @@ void TFmZelbrin::BuildComponents() {
   BtnSearch->setFont(bold);
   Anchor(BtnSearch, {275, 472, 137, 29}, true, true);
 
-  for (QLabel* label :
-       {Label3, Approcsimations, LblCodePage, LblDetected, static_cast<QLabel*>(LblAbout)}) {
+  for (QLabel* label : {Label3, Approcsimations, LblCodePage, LblDetected, LblShow, LblFind,
+                        static_cast<QLabel*>(LblAbout)}) {
     label->setFocusPolicy(Qt::NoFocus);
   }
   setTabOrder(BtnSearch, EdtItemsDir);
@@ -179,7 +224,24 @@ void TFmZelbrin::BuildComponents() {
   setTabOrder(SGSprites, BtnOpenItems);
   setTabOrder(BtnOpenItems, BtnOpenTable);
   setTabOrder(BtnOpenTable, CbCodePage);
+  setTabOrder(CbCodePage, LblCounts);
+  setTabOrder(LblCounts, CbShow);
+  setTabOrder(CbShow, EdtFind);
   BtnSearch->setFocus();
+
+  connect(LblCounts, &QLabel::linkActivated, this, &TFmZelbrin::ShowCountedRows);
+  connect(CbShow, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (index >= 0) model_->SetFilter(kShowChoices[index].filter);
+  });
+  connect(EdtFind, &QLineEdit::textChanged, model_, &SpriteTableModel::SetFind);
+  auto* find = new QShortcut(QKeySequence::Find, this);
+  connect(find, &QShortcut::activated, this, [this] {
+    EdtFind->setFocus(Qt::ShortcutFocusReason);
+    EdtFind->selectAll();
+  });
+  auto* clearFind = new QShortcut(QKeySequence(Qt::Key_Escape), EdtFind);
+  clearFind->setContext(Qt::WidgetShortcut);
+  connect(clearFind, &QShortcut::activated, EdtFind, &QLineEdit::clear);
 
   connect(BtnOpenItems, &QPushButton::clicked, this, &TFmZelbrin::BtnOpenItemsClick);
   connect(BtnOpenTable, &QPushButton::clicked, this, &TFmZelbrin::BtnOpenTableClick);
@@ -288,6 +350,28 @@ void TFmZelbrin::ShowCodePageOf(const SpriteSearch& search) {
   LblDetected->setText(lines.join(u'\n'));
 }
 
+void TFmZelbrin::ShowCounts() {
+  const SpriteSearch& search = model_->Search();
+  const Findings& findings = model_->SearchFindings();
+  QStringList lines{
+      CountLink(search.size(), "entry", "entries", "all"),
+      CountLink(search.FoundCount() - search.CaseMismatchCount(), "found", "found", "found"),
+      CountLink(search.CaseMismatchCount(), "case mismatch", "case mismatches", "case-mismatch"),
+      CountLink(search.MissingCount(), "missing", "missing", "missing")};
+  if (!findings.Orphans().empty())
+    lines << CountLink(findings.Orphans().size(), "orphan", "orphans", "orphans");
+  if (search.Duplicates().size() > 0)
+    lines << CountLink(search.Duplicates().size(), "duplicate id", "duplicate ids", "duplicate-ids");
+  LblCounts->setText(lines.join(QStringLiteral("<br>")));
+}
+
+void TFmZelbrin::ShowCountedRows(const QString& link) {
+  for (const ShowChoice& choice : kShowChoices) {
+    if (link == QLatin1String(choice.link))
+      CbShow->setCurrentIndex(int(&choice - std::begin(kShowChoices)));
+  }
+}
+
 void TFmZelbrin::LoadSettings(const NativePath& path) {
   SetBoxText(EdtItemsDir, itemsDirBytes_, std::string(kRootPath));
   SetBoxText(EdtTableDir, tableDirBytes_, std::string(kRootPath));
@@ -392,9 +476,13 @@ void TFmZelbrin::BtnSearchClick() {
     }
     // The search is built aside: a table that fails to open or read leaves
     // the last search on screen as it was.
-    model_->SetSearch(RunSearch(
-        plan, [this] { ChangeStatus(QStringLiteral("printing..")); }, SelectedCodePage()));
+    model_->SetSearch(
+        RunCheck(
+            plan, true, [this] { ChangeStatus(QStringLiteral("printing..")); },
+            SelectedCodePage()),
+        plan.itemsFolder);
     ShowCodePageOf(model_->Search());
+    ShowCounts();
     ChangeStatus(QStringLiteral("ready"));
   });
 }

@@ -71,6 +71,14 @@ class TFmZelbrin : public QWidget {
   /// The code page of the search on screen when it chose it itself, and
   /// how many entries held bytes not valid in it; empty for "bytes".
   QLabel* LblDetected;
+  /// The counts of the search on screen, each a link that shows its rows.
+  QLabel* LblCounts;
+  QLabel* LblShow;
+  /// Which rows the grid shows (see RowFilter).
+  QComboBox* CbShow;
+  QLabel* LblFind;
+  /// Narrows the rows to those whose ID or sprite holds its text.
+  QLineEdit* EdtFind;
   LinkLabel* LblAbout;
   QPushButton* BtnSearch;
   QTimer* ZelbrinTimer;
@@ -126,6 +134,10 @@ class TFmZelbrin : public QWidget {
   void SelectCodePage(const CodePageChoice& choice);
   // Shows in LblDetected what `search` did with its code page.
   void ShowCodePageOf(const SpriteSearch& search);
+  // Shows the counts of the search on screen in LblCounts.
+  void ShowCounts();
+  // Sets CbShow, and so the rows, to the filter a count's link names.
+  void ShowCountedRows(const QString& link);
   void SetBoxText(QLineEdit* box, BoxBytes& memory, std::string bytes);
   static std::string TextBytes(const QLineEdit* box, const BoxBytes& memory);
   // Runs one handler's work; an error escaping it is shown in the standard

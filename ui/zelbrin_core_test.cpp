@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 #include <atomic>
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include <thread>
 
 #include "platform/io_error.h"
+#include "tests/ui/findings_sample.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/link_label.h"
 #include "ui/sprite_grid.h"
@@ -46,6 +48,22 @@ class MainWindowTest : public QObject, protected WindowFixture {
       }
     }
     return {};
+  }
+  // The texts of `column` in the rows the grid shows.
+  QStringList Column(int column) const {
+    QStringList texts;
+    for (int row = 0; row < window_->Model().rowCount(); ++row) texts << Cell(row, column);
+    return texts;
+  }
+  static QString PlainText(const QLabel* label) {
+    return QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+  }
+  // Shows the window and searches the sample with every kind of finding.
+  void SearchFindingsSample() {
+    QVERIFY(WriteFindingsSample(dir_->path()));
+    ShownWindow();
+    Search(Path("item"), Path("table.txt"));
+    QCOMPARE(window_->StatusText(), QStringLiteral("ready"));
   }
   // The sample folder: a table in table/ and bitmaps (any bytes) in item/.
   void WriteSample(const QByteArray& table) {
@@ -81,7 +99,8 @@ class MainWindowTest : public QObject, protected WindowFixture {
     } while (widget != window.BtnSearch);
     QCOMPARE(tabOrder, (QList<QWidget*>{window.BtnSearch, window.EdtItemsDir, window.EdtTableDir,
                                         window.SGSprites, window.BtnOpenItems, window.BtnOpenTable,
-                                        window.CbCodePage}));
+                                        window.CbCodePage, window.LblCounts, window.CbShow,
+                                        window.EdtFind}));
 
     QCOMPARE(window.LblCodePage->text(), QStringLiteral("Code page:"));
     QStringList codePages;
@@ -650,6 +669,78 @@ class MainWindowTest : public QObject, protected WindowFixture {
     Search(Path("item"), Path("table/t.txt"));
     QCOMPARE(window.StatusText(), QStringLiteral("ready"));
     QCOMPARE(window.Model().rowCount(), 2);
+  }
+
+  void CountsOfTheSearch() {
+    SearchFindingsSample();
+    QCOMPARE(PlainText(window_->LblCounts),
+             QStringLiteral("6 entries\n2 found\n2 case mismatches\n2 missing\n2 orphans\n"
+                            "2 duplicate ids"));
+    // Orphans and repeated Ids are counted only when there are some.
+    QVERIFY(WriteBytes(Path("table.txt"), "1#alpha#\n2#POTION#\n3#potion#\n4#sub\\gem#\n"
+                                          "5#sword#\n6#Sub\\Old#\n7#none#\n"));
+    QTest::mouseClick(window_->BtnSearch, Qt::LeftButton);
+    QCOMPARE(PlainText(window_->LblCounts),
+             QStringLiteral("7 entries\n4 found\n2 case mismatches\n1 missing"));
+  }
+
+  // Each choice of "Show:", chosen in the list and by the link of its count:
+  // the numbers (for orphans the sprites) of the rows it shows.
+  void ShowsTheRowsOfEachKind_data() {
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("link");  // empty: no count links to it
+    QTest::addColumn<QStringList>("numbers");
+    QTest::newRow("all") << "All" << "all" << QStringList{"0", "1", "2", "3", "4", "5"};
+    QTest::newRow("problems") << "Problems" << "" << QStringList{"1", "2", "3", "5"};
+    QTest::newRow("missing") << "Missing" << "missing" << QStringList{"3", "5"};
+    QTest::newRow("case mismatches") << "Case mismatches" << "case-mismatch" << QStringList{"1", "2"};
+    QTest::newRow("duplicate ids") << "Duplicate ids" << "duplicate-ids" << QStringList{"4", "5"};
+    QTest::newRow("orphan bitmaps")
+        << "Orphan bitmaps" << "orphans" << QStringList{"Sub/Old.BMP", "potion.bmp"};
+    QTest::newRow("found") << "Found" << "found" << QStringList{"0", "4"};
+  }
+  void ShowsTheRowsOfEachKind() {
+    QFETCH(QString, choice);
+    QFETCH(QString, link);
+    QFETCH(QStringList, numbers);
+    SearchFindingsSample();
+    TFmZelbrin& window = *window_;
+    const int column = choice == "Orphan bitmaps" ? 2 : 0;
+    window.CbShow->setCurrentText(choice);
+    QCOMPARE(Column(column), numbers);
+    if (column == 2) QCOMPARE(Column(0), QStringList(numbers.size(), QString()));
+    if (link.isEmpty()) return;
+    window.CbShow->setCurrentText(QStringLiteral("Problems"));
+    emit window.LblCounts->linkActivated(link);
+    QCOMPARE(window.CbShow->currentText(), choice);
+    QCOMPARE(Column(column), numbers);
+  }
+
+  // "Find:" narrows the rows as it is typed, within the rows "Show:" keeps;
+  // Ctrl+F goes to it and Escape clears it.
+  void FindNarrowsAsItIsTyped() {
+    SearchFindingsSample();
+    TFmZelbrin& window = *window_;
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), window.EdtFind);
+    QTest::keyClicks(window.EdtFind, QStringLiteral("S"));
+    QCOMPARE(Column(2), (QStringList{"sub\\gem.bmp", "shield.bmp", "sword.bmp", "swrod.bmp"}));
+    QTest::keyClicks(window.EdtFind, QStringLiteral("w"));
+    QCOMPARE(Column(0), (QStringList{"4", "5"}));
+    window.CbShow->setCurrentText(QStringLiteral("Missing"));
+    QCOMPARE(Column(0), (QStringList{"5"}));
+    QTest::keyClick(window.EdtFind, Qt::Key_Backspace);
+    QTest::keyClicks(window.EdtFind, QStringLiteral("2"));  // an Id
+    QCOMPARE(Column(0), QStringList());
+    QTest::keyClick(window.EdtFind, Qt::Key_Escape);
+    QCOMPARE(window.EdtFind->text(), QString());
+    QCOMPARE(Column(0), (QStringList{"3", "5"}));
+    // A new search keeps what "Show:" and "Find:" say.
+    QTest::keyClicks(window.EdtFind, QStringLiteral("shield"));
+    QTest::mouseClick(window.BtnSearch, Qt::LeftButton);
+    QCOMPARE(Column(0), (QStringList{"3"}));
   }
 
   void ResizeKeepsComponentsAnchored() {
