@@ -176,6 +176,40 @@ void Repaint(benchmark::State& state) {
 }
 BENCHMARK(Repaint)->Arg(100)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
+// Renders what the grid shows, as the repaint after a change does.
+void RepaintGrid(SearchedWindow& searched, QImage& canvas) {
+  searched.window.SGSprites->viewport()->render(&canvas);
+}
+
+// A keystroke in "Find:" that does not narrow the text before it, so that
+// every row is asked again, and the repaint of the rows it keeps.
+void FindKeystroke(benchmark::State& state) {
+  SearchedWindow searched(int(state.range(0)));
+  QImage canvas(searched.window.SGSprites->viewport()->size(), QImage::Format_RGB32);
+  const QString texts[] = {QStringLiteral("e9"), QStringLiteral("te8")};
+  size_t keystroke = 0;
+  for (auto _ : state) {
+    searched.window.EdtFind->setText(texts[keystroke++ % 2]);
+    RepaintGrid(searched, canvas);
+  }
+  state.counters["rows_kept"] = double(searched.window.Model().rowCount());
+}
+BENCHMARK(FindKeystroke)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A change of "Show:" between two filters that each ask every row.
+void ShowChange(benchmark::State& state) {
+  SearchedWindow searched(int(state.range(0)));
+  QImage canvas(searched.window.SGSprites->viewport()->size(), QImage::Format_RGB32);
+  const QString choices[] = {QStringLiteral("Missing"), QStringLiteral("Found")};
+  size_t change = 0;
+  for (auto _ : state) {
+    searched.window.CbShow->setCurrentText(choices[change++ % 2]);
+    RepaintGrid(searched, canvas);
+  }
+  state.counters["rows_kept"] = double(searched.window.Model().rowCount());
+}
+BENCHMARK(ShowChange)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void SearchToReady(benchmark::State& state) {
   SearchedWindow searched(int(state.range(0)));
   for (auto _ : state) {

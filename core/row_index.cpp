@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <thread>
 
 #include "platform/code_page.h"
 
@@ -33,17 +34,25 @@ void AppendShownUpper(std::string_view text, std::string& out) {
   for (const char c : text) AppendUtf8(UpperCase(char32_t(uint8_t(c))), out);
 }
 
-// Whether `text`, ASCII, holds `upper`, ASCII upper case, ignoring case.
-bool AsciiContains(std::string_view text, std::string_view upper) {
+// Whether `text` holds `upper`, ASCII in upper case, ignoring ASCII case,
+// in one pass that also sets `ascii` to whether all of `text` is ASCII when
+// it does not. A byte outside ASCII never matches one of `upper`.
+bool AsciiContains(std::string_view text, std::string_view upper, bool& ascii) {
   const size_t length = upper.size();
-  if (length > text.size()) return false;
+  const size_t size = text.size();
   const auto first = uint8_t(upper[0]);
-  for (size_t at = 0, last = text.size() - length; at <= last; ++at) {
-    if (kAsciiUpper[uint8_t(text[at])] != first) continue;
+  uint8_t any = 0;
+  size_t at = 0;
+  for (; at + length <= size; ++at) {
+    const auto byte = uint8_t(text[at]);
+    any |= byte;
+    if (kAsciiUpper[byte] != first) continue;
     size_t k = 1;
     while (k < length && kAsciiUpper[uint8_t(text[at + k])] == uint8_t(upper[k])) ++k;
     if (k == length) return true;
   }
+  for (; at < size; ++at) any |= uint8_t(text[at]);
+  ascii = any < 0x80;
   return false;
 }
 
@@ -159,6 +168,7 @@ void RowIndex::Reset(const SpriteSearch& search, const Findings& findings) {
   for (const uint32_t entry : search.Duplicates().Entries()) flags_[entry] |= kDuplicateFlag;
   std::fill(flags_.begin() + entryCount_, flags_.end(), kOrphanFlag);
   Sort();
+  MarkMatches();
   Select();
 }
 
@@ -167,6 +177,7 @@ void RowIndex::Clear() {
   findings_ = nullptr;
   entryCount_ = rowCount_ = 0;
   flags_.clear();
+  matched_.clear();
   sorted_.clear();
   shown_.clear();
   identity_ = false;
@@ -186,12 +197,27 @@ void RowIndex::SetFind(std::string_view text) {
   find_ = text;
   findUpper_ = std::move(upper);
   findAscii_ = IsAscii(findUpper_);
+  // The sprite cell shows the name followed by ".bmp": the text may lie in
+  // that end, or begin in the name and end in it.
+  constexpr std::string_view kExtensionUpper = ".BMP";
+  static_assert(kExtensionUpper.size() == kSpriteExtension.size());
+  findInExtension_ =
+      !findUpper_.empty() && kExtensionUpper.find(findUpper_) != std::string_view::npos;
+  findInNames_.clear();
+  for (size_t inEnd = 1; inEnd < findUpper_.size() && inEnd <= kExtensionUpper.size(); ++inEnd) {
+    if (std::string_view(findUpper_).ends_with(kExtensionUpper.substr(0, inEnd)))
+      findInNames_.push_back(findUpper_.substr(0, findUpper_.size() - inEnd));
+  }
   if (!narrows) {
+    MarkMatches();
     Select();
     return;
   }
   std::string scratch;
-  std::erase_if(shown_, [&](uint32_t row) { return !Matches(row, scratch); });
+  std::erase_if(shown_, [&](uint32_t row) {
+    matched_[row] = Matches(row, scratch);
+    return matched_[row] == 0;
+  });
 }
 
 void RowIndex::SetOrder(RowOrder order, bool descending) {
@@ -237,25 +263,27 @@ std::string_view RowIndex::SpriteOf(uint32_t row) const {
                        : search_->SpriteNameText(row);
 }
 
+bool RowIndex::Contains(std::string_view text, std::string& scratch) const {
+  if (findAscii_) {
+    bool ascii = true;
+    if (AsciiContains(text, findUpper_, ascii)) return true;
+    // Upper-cased, a few letters beyond ASCII become ASCII ones (ı is I).
+    if (ascii) return false;
+  } else if (IsAscii(text)) {
+    return false;
+  }
+  scratch.clear();
+  AppendShownUpper(text, scratch);
+  return scratch.find(findUpper_) != std::string::npos;
+}
+
 bool RowIndex::Matches(uint32_t row, std::string& scratch) const {
   if (findUpper_.empty()) return find_.empty();
-  const auto contains = [&](std::string_view text) {
-    if (IsAscii(text)) return findAscii_ && AsciiContains(text, findUpper_);
-    scratch.clear();
-    AppendShownUpper(text, scratch);
-    return scratch.find(findUpper_) != std::string::npos;
-  };
-  const std::string_view sprite = SpriteOf(row);
-  if (contains(IdOf(row)) || contains(sprite)) return true;
-  if (IsOrphan(row)) return false;
-  // The sprite cell shows the name followed by ".bmp": the text may lie in
-  // that end, or begin in the name and end in it.
-  constexpr std::string_view kExtensionUpper = ".BMP";
-  static_assert(kExtensionUpper.size() == kSpriteExtension.size());
-  if (kExtensionUpper.find(findUpper_) != std::string_view::npos) return true;
-  for (size_t inEnd = 1; inEnd < findUpper_.size() && inEnd <= kExtensionUpper.size(); ++inEnd) {
-    if (!std::string_view(findUpper_).ends_with(kExtensionUpper.substr(0, inEnd))) continue;
-    const std::string_view inName = std::string_view(findUpper_).substr(0, findUpper_.size() - inEnd);
+  if (IsOrphan(row)) return Contains(SpriteOf(row), scratch);
+  if (findInExtension_) return true;
+  const std::string_view sprite = search_->SpriteNameText(row);
+  if (Contains(search_->IdText(row), scratch) || Contains(sprite, scratch)) return true;
+  for (const std::string& inName : findInNames_) {
     if (IsAscii(sprite)) {
       if (AsciiEndsWith(sprite, inName)) return true;
       continue;
@@ -313,6 +341,26 @@ void RowIndex::Sort() {
   for (size_t k = 0; k < keyed.size(); ++k) sorted_[k] = keyed[k].row;
 }
 
+void RowIndex::MarkMatches() {
+  matched_.clear();
+  if (find_.empty() || search_ == nullptr) return;
+  matched_.resize(rowCount_);
+  const auto mark = [this](uint32_t begin, uint32_t end) {
+    std::string scratch;
+    for (uint32_t row = begin; row < end; ++row) matched_[row] = Matches(row, scratch);
+  };
+  // Each row is asked on its own: two halves at once, on two cores.
+  constexpr uint32_t kRowsForTwoThreads = 1 << 16;
+  if (rowCount_ < kRowsForTwoThreads) {
+    mark(0, rowCount_);
+    return;
+  }
+  const uint32_t half = rowCount_ / 2;
+  std::thread second(mark, half, rowCount_);
+  mark(0, half);
+  second.join();
+}
+
 void RowIndex::Select() {
   shown_.clear();
   identity_ = false;
@@ -321,9 +369,8 @@ void RowIndex::Select() {
     identity_ = true;
     return;
   }
-  std::string scratch;
-  const auto take = [&](uint32_t row) {
-    if (Passes(row) && Matches(row, scratch)) shown_.push_back(row);
+  const auto take = [this](uint32_t row) {
+    if (Passes(row) && (matched_.empty() || matched_[row] != 0)) shown_.push_back(row);
   };
   if (sorted_.empty()) {
     for (uint32_t row = 0; row < rowCount_; ++row) take(row);

@@ -81,10 +81,14 @@ class RowIndex {
 
   bool Passes(uint32_t row) const;
   bool Matches(uint32_t row, std::string& scratch) const;
+  // Whether `text`, shown, holds the find text ignoring case.
+  bool Contains(std::string_view text, std::string& scratch) const;
   std::string_view IdOf(uint32_t row) const;
   std::string_view SpriteOf(uint32_t row) const;
   // The rows in view order before the filter: the sort's, or table order.
   void Sort();
+  // matched_: which rows hold the find text; none when there is no text.
+  void MarkMatches();
   // shown_: the rows in view order that pass the filter and the find text.
   void Select();
 
@@ -98,9 +102,12 @@ class RowIndex {
   std::string find_;       // as given
   std::string findUpper_;  // upper-cased
   bool findAscii_ = true;
+  bool findInExtension_ = false;          // every sprite file's ".bmp" holds it
+  std::vector<std::string> findInNames_;  // what a name must end in for the text to end in ".bmp"
   RowOrder order_ = RowOrder::kNumber;
   bool descending_ = false;
 
+  std::vector<uint8_t> matched_;  // a byte a row, so that two threads can mark at once
   std::vector<uint32_t> sorted_;  // every row in view order; empty for table order
   bool identity_ = false;         // every entry shows, in table order: shown_ is not built
   std::vector<uint32_t> shown_;
