@@ -5,8 +5,11 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <algorithm>
 #include <optional>
 
+#include "platform/code_page.h"
+#include "ui/display_text.h"
 #include "ui/sprite_table_model.h"
 
 namespace zelbrin {
@@ -49,8 +52,10 @@ SpriteGrid::SpriteGrid(QWidget* parent) : QTableView(parent) {
   header->setMinimumHeight(kHeaderHeight);
   header->setMaximumHeight(kHeaderHeight);
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  header->setSectionResizeMode(QHeaderView::Fixed);
-  header->setSectionsClickable(false);
+  header->setSectionResizeMode(QHeaderView::Interactive);
+  header->setMinimumSectionSize(1);
+  header->setSectionsClickable(true);
+  header->setSortIndicatorShown(false);
   header->setHighlightSections(false);
   header->setStretchLastSection(false);
   setHorizontalHeader(header);
@@ -70,13 +75,139 @@ SpriteGrid::SpriteGrid(QWidget* parent) : QTableView(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setWordWrap(false);
   setCornerButtonEnabled(false);
+
+  connect(header, &QHeaderView::sectionClicked, this, &SpriteGrid::SortBy);
+  connect(header, &QHeaderView::sectionResized, this, &SpriteGrid::ColumnResized);
 }
 
 void SpriteGrid::SetSpriteModel(SpriteTableModel* model) {
   spriteModel_ = model;
   setModel(model);
   // A new search starts with no pictures: files may have changed meanwhile.
-  connect(model, &SpriteTableModel::searchReplaced, this, [this] { thumbnails_.Clear(); });
+  connect(model, &SpriteTableModel::searchReplaced, this, [this] {
+    thumbnails_.Clear();
+    MeasureTextColumns();
+  });
+}
+
+void SpriteGrid::SortBy(int column) {
+  if (spriteModel_ == nullptr || column < 0 || column >= SpriteTableModel::kColumnCount) return;
+  constexpr RowOrder kOrders[] = {RowOrder::kNumber, RowOrder::kId, RowOrder::kSprite,
+                                  RowOrder::kStatus};
+  const RowIndex& rows = spriteModel_->Rows();
+  const RowOrder order = kOrders[column];
+  // Before any click the rows are in table order, with no arrow shown.
+  const bool sorted = horizontalHeader()->isSortIndicatorShown();
+  const bool descending = sorted && rows.Order() == order && !rows.Descending();
+  spriteModel_->SetOrder(order, descending);
+  horizontalHeader()->setSortIndicatorShown(true);
+  horizontalHeader()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+int SpriteGrid::TextWidth(int column) const {
+  if (column == SpriteTableModel::kNumberColumn) return textWidths_[0];
+  if (column == SpriteTableModel::kIdColumn) return textWidths_[1];
+  return 0;
+}
+
+// The widest number is the last one; the widest Id is measured from the
+// advances of its bytes for ASCII Ids, and whole for the longest of the
+// others, so that a million Ids cost one pass over their bytes.
+void SpriteGrid::MeasureTextColumns() {
+  textWidths_ = {};
+  const SpriteSearch& search = spriteModel_->Search();
+  if (search.size() == 0) return;
+  const QFontMetrics metrics = fontMetrics();
+  const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) +
+                      1;  // the grid line
+  textWidths_[0] = metrics.horizontalAdvance(QString::number(search.size() - 1)) + margins;
+  std::array<int, 128> advances{};
+  for (int c = 0; c < 128; ++c) advances[size_t(c)] = metrics.horizontalAdvance(QChar(c));
+  constexpr size_t kWholeMeasured = 64;
+  std::vector<std::pair<size_t, size_t>> longest;  // bytes, entry
+  int widest = 0;
+  for (size_t i = 0; i < search.size(); ++i) {
+    const std::string_view id = search.IdText(i);
+    if (IsAscii(id)) {
+      int width = 0;
+      for (const char c : id) width += advances[size_t(c)];
+      widest = std::max(widest, width);
+    } else if (longest.size() < kWholeMeasured || id.size() > longest.front().first) {
+      const auto byBytes = [](const auto& a, const auto& b) { return a.first > b.first; };
+      if (longest.size() == kWholeMeasured) {
+        std::pop_heap(longest.begin(), longest.end(), byBytes);
+        longest.pop_back();
+      }
+      longest.emplace_back(id.size(), i);
+      std::push_heap(longest.begin(), longest.end(), byBytes);
+    }
+  }
+  for (const auto& [bytes, entry] : longest)
+    widest = std::max(widest, metrics.horizontalAdvance(DisplayText(search.IdText(entry))));
+  textWidths_[1] = widest + margins;
+}
+
+void SpriteGrid::SetColumnWidths(const std::array<int, 4>& widths) {
+  settingWidths_ = true;
+  for (int column = 0; column < SpriteTableModel::kColumnCount; ++column)
+    setColumnWidth(column, widths[size_t(column)]);
+  settingWidths_ = false;
+}
+
+void SpriteGrid::ColumnResized(int column, int oldWidth, int newWidth) {
+  if (settingWidths_) return;
+  if (column == SpriteTableModel::kSpriteColumn) {
+    // "Sprite" takes what the others leave: its right border is the left
+    // one of "View".
+    const int view = userWidths_[SpriteTableModel::kViewColumn].value_or(
+        columnWidth(SpriteTableModel::kViewColumn));
+    userWidths_[SpriteTableModel::kViewColumn] = std::max(1, view - (newWidth - oldWidth));
+    return;
+  }
+  userWidths_[size_t(column)] = newWidth;
+}
+
+bool SpriteGrid::TextIsCut(const QModelIndex& index) const {
+  const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+  return fontMetrics().horizontalAdvance(index.data().toString()) + margins >
+         columnWidth(index.column());
+}
+
+QString SpriteGrid::CellToolTip(const QModelIndex& index) {
+  if (spriteModel_ == nullptr || !index.isValid()) return {};
+  if (index.column() == SpriteTableModel::kViewColumn) return ViewToolTip(index.row());
+  QStringList lines;
+  if (TextIsCut(index)) lines << index.data().toString();
+  const QString own = index.data(Qt::ToolTipRole).toString();
+  if (!own.isEmpty()) lines << own;
+  return lines.join(u'\n');
+}
+
+QString SpriteGrid::ViewToolTip(int row) {
+  QStringList lines;
+  const std::string_view status = spriteModel_->StatusOf(row);
+  if (spriteModel_->HasBitmap(row)) {
+    const QString file = DisplayText(spriteModel_->FileOf(row));
+    lines << (status == "case-mismatch" ? file + QStringLiteral(", found only by ignoring case")
+                                        : file);
+    const Thumbnail& thumbnail = ThumbnailOf(row);
+    if (thumbnail.Broken()) {
+      lines << thumbnail.error;
+    } else if (thumbnail.whole.isEmpty()) {
+      lines << QStringLiteral("an empty file");
+    } else {
+      lines << QStringLiteral("%1 x %2 pixels, %3 bits per pixel")
+                   .arg(thumbnail.whole.width())
+                   .arg(thumbnail.whole.height())
+                   .arg(thumbnail.bitsPerPixel);
+    }
+  } else {
+    lines << QStringLiteral("missing");
+  }
+  const std::string_view note = spriteModel_->NoteOf(row);
+  if (!note.empty()) lines << DisplayText(note);
+  if (status == "orphan") lines << QStringLiteral("no entry uses it");
+  return lines.join(u'\n');
 }
 
 std::pair<int, int> SpriteGrid::VisibleRows() const {
@@ -162,13 +293,13 @@ bool SpriteGrid::viewportEvent(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex index = indexAt(help->pos());
-    if (index.column() == SpriteTableModel::kViewColumn) {
-      const QString reason = BrokenReason(index);
-      if (!reason.isEmpty()) {
-        QToolTip::showText(help->globalPos(), reason, viewport(), visualRect(index));
-        return true;
-      }
+    const QString tip = CellToolTip(index);
+    if (tip.isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
     }
+    return true;
   }
   return QTableView::viewportEvent(event);
 }

@@ -2,6 +2,9 @@
 
 #include <QTableView>
 
+#include <array>
+#include <optional>
+
 #include "ui/thumbnail_cache.h"
 
 namespace zelbrin {
@@ -37,6 +40,25 @@ class SpriteGrid : public QTableView {
   /// Why the sprite of the row of `index` does not load; empty when it does.
   QString BrokenReason(const QModelIndex& index);
 
+  /// Sorts the rows by `column`, ascending; again by the same column,
+  /// the other way. A click on the column's header does this.
+  void SortBy(int column);
+
+  /// How wide `column` (number or ID) must be to show each of its texts
+  /// whole, measured when a search lands; 0 for the other columns.
+  int TextWidth(int column) const;
+  /// The width the user gave `column` by dragging a border, if any. A
+  /// border dragged between "Sprite" and "View" sets the width of "View".
+  std::optional<int> UserWidth(int column) const { return userWidths_[size_t(column)]; }
+  /// Sets the four columns' widths; they do not count as the user's.
+  void SetColumnWidths(const std::array<int, 4>& widths);
+
+  /// The tooltip of a cell: its whole text where the cell cuts it; the
+  /// table line of an entry's number; for "View", the file as the file
+  /// system spells it, its size and bits per pixel, or why it does not
+  /// load, and the finding's note.
+  QString CellToolTip(const QModelIndex& index);
+
   const ThumbnailCache& Thumbnails() const { return thumbnails_; }
 
  protected:
@@ -44,6 +66,11 @@ class SpriteGrid : public QTableView {
   bool viewportEvent(QEvent* event) override;
 
  private:
+  void MeasureTextColumns();
+  void ColumnResized(int column, int oldWidth, int newWidth);
+  // Whether `index`'s text is wider than its cell shows.
+  bool TextIsCut(const QModelIndex& index) const;
+  QString ViewToolTip(int row);
   // The first and last row on screen; last < first when none is.
   std::pair<int, int> VisibleRows() const;
   // The part of the sprite of `row` that can show, from its top left corner.
@@ -54,6 +81,9 @@ class SpriteGrid : public QTableView {
 
   SpriteTableModel* spriteModel_ = nullptr;
   ThumbnailCache thumbnails_;
+  std::array<int, 2> textWidths_{};  // number, ID
+  std::array<std::optional<int>, 4> userWidths_;
+  bool settingWidths_ = false;
 };
 
 }  // namespace zelbrin

@@ -1,5 +1,6 @@
 #include <QBuffer>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -136,6 +137,46 @@ class SpriteGridTest : public QObject, protected WindowFixture {
     QCOMPARE(window_->StatusText(), QStringLiteral("ready"));
   }
   QImage GridPixels() { return Grid().viewport()->grab().toImage(); }
+  // Shows the window and searches the sample with every kind of finding.
+  void SearchFindingsSample() {
+    QVERIFY(WriteFindingsSample(dir_->path()));
+    ShownWindow();
+    Search(Path("item"), Path("table.txt"));
+    QCOMPARE(window_->StatusText(), QStringLiteral("ready"));
+  }
+  QStringList Column(int column) {
+    QStringList texts;
+    for (int row = 0; row < Grid().model()->rowCount(); ++row)
+      texts << Grid().model()->index(row, column).data().toString();
+    return texts;
+  }
+  QList<int> Widths() {
+    QList<int> widths;
+    for (int column = 0; column < 4; ++column) widths << Grid().columnWidth(column);
+    return widths;
+  }
+  void ClickHeader(int column) {
+    QHeaderView* header = Grid().horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + 4, 8));
+  }
+  // Drags the right border of `column` in the header by `dx` pixels.
+  void DragBorder(int column, int dx) {
+    QHeaderView* header = Grid().horizontalHeader();
+    const int x = header->sectionViewportPosition(column) + header->sectionSize(column) - 1;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(x, 8));
+    QTest::mouseMove(header->viewport(), QPoint(x + dx / 2, 8));
+    QTest::mouseMove(header->viewport(), QPoint(x + dx, 8));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(x + dx, 8));
+  }
+  QString ToolTipAt(int row, int column) {
+    const QModelIndex index = Grid().model()->index(row, column);
+    Grid().scrollTo(index);
+    const QPoint inCell = Grid().visualRect(index).center();
+    QHelpEvent help(QEvent::ToolTip, inCell, Grid().viewport()->mapToGlobal(inCell));
+    QCoreApplication::sendEvent(Grid().viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  }
   // Where the sprite of `row` starts in the grid's viewport.
   QPoint SpriteOrigin(int row) {
     const QRect cell = Grid().visualRect(Grid().model()->index(row, 3));
@@ -353,7 +394,7 @@ class SpriteGridTest : public QObject, protected WindowFixture {
     const QPoint inCell = Grid().visualRect(bad).center();
     QHelpEvent help(QEvent::ToolTip, inCell, Grid().viewport()->mapToGlobal(inCell));
     QCoreApplication::sendEvent(Grid().viewport(), &help);
-    QCOMPARE(QToolTip::text(), Grid().BrokenReason(bad));
+    QCOMPARE(QToolTip::text(), "bad.bmp\n" + Grid().BrokenReason(bad));
     QVERIFY(dialogs_->exceptions.isEmpty());
 
     // The next ticks neither reload nor report it.
@@ -434,6 +475,108 @@ class SpriteGridTest : public QObject, protected WindowFixture {
     QVERIFY(HasColour(GridPixels(), Grid().visualRect(cell), QColor(192, 0, 0)));
     QCOMPARE(Grid().BrokenReason(cell),
              Path("item") + QStringLiteral("\\дракон.bmp: No such file or directory"));
+  }
+
+  // Clicks on the headers, in turn, and the numbers of the rows after the
+  // last: each column sorts ascending, a second click descending; Ids by
+  // their value, sprites ignoring case, "View" missing first.
+  void HeaderClickSorts_data() {
+    QTest::addColumn<QList<int>>("clicks");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::newRow("ID") << QList<int>{1} << QStringList{"0", "4", "5", "1", "2", "3"};
+    QTest::newRow("ID twice") << QList<int>{1, 1} << QStringList{"3", "2", "1", "0", "4", "5"};
+    QTest::newRow("sprite") << QList<int>{2} << QStringList{"0", "1", "3", "2", "4", "5"};
+    QTest::newRow("view") << QList<int>{3} << QStringList{"3", "5", "1", "2", "0", "4"};
+    QTest::newRow("view twice") << QList<int>{3, 3} << QStringList{"0", "4", "1", "2", "3", "5"};
+    QTest::newRow("number twice") << QList<int>{0, 0} << QStringList{"5", "4", "3", "2", "1", "0"};
+    QTest::newRow("ID, then sprite")
+        << QList<int>{1, 1, 2} << QStringList{"0", "1", "3", "2", "4", "5"};
+  }
+  void HeaderClickSorts() {
+    QFETCH(QList<int>, clicks);
+    QFETCH(QStringList, numbers);
+    SearchFindingsSample();
+    QVERIFY(!Grid().horizontalHeader()->isSortIndicatorShown());
+    for (const int column : clicks) ClickHeader(column);
+    QCOMPARE(Column(0), numbers);
+    QCOMPARE(Grid().horizontalHeader()->sortIndicatorSection(), clicks.back());
+    // A new search keeps the order.
+    QTest::mouseClick(window_->BtnSearch, Qt::LeftButton);
+    QCOMPARE(Column(0), numbers);
+  }
+
+  // "№" and "ID" grow to their widest texts when a search lands, and keep a
+  // width the user drags; "Sprite" takes what is left. The sample of the
+  // program changes nothing at the design size.
+  void ColumnsFitTheirTexts() {
+    ShownWindow();
+    Search(QStringLiteral(ZELBRIN_SOURCE_DIR "/examples/item"),
+           QStringLiteral(ZELBRIN_SOURCE_DIR "/examples/table/idnum2itemresnametable.txt"));
+    window_->ZelbrinTimerTimer();
+    QCOMPARE(Widths(), (QList<int>{36, 55, 122, 27}));
+
+    QByteArray table;
+    for (int i = 0; i < 12000; ++i) table += QByteArray::number(i % 100) + "#s#\n";
+    table += "24749123456789#s#\n";
+    QVERIFY(WriteBytes(Path("table.txt"), table));
+    QDir().mkpath(Path("item"));
+    Search(Path("item"), Path("table.txt"));
+    const QFontMetrics metrics = Grid().fontMetrics();
+    QVERIFY(Widths()[0] > metrics.horizontalAdvance("12000"));
+    QVERIFY(Widths()[1] > metrics.horizontalAdvance("24749123456789"));
+    QVERIFY(Widths()[1] > 55);
+    QCOMPARE(Widths()[3], 27);
+    QCOMPARE(Widths()[2], 264 - Widths()[0] - Widths()[1] - 27 - 24);
+    QCOMPARE(ToolTipAt(12000, 1), QString());
+
+    const int measured = Widths()[1];
+    DragBorder(1, -60);
+    const int id = Widths()[1];
+    QCOMPARE(id, measured - 60);
+    window_->ZelbrinTimerTimer();
+    QCOMPARE(Widths()[1], id);
+    QCOMPARE(Widths()[2], 264 - Widths()[0] - id - 27 - 24);
+    QCOMPARE(ToolTipAt(12000, 1), QStringLiteral("24749123456789"));
+    // The border between "Sprite" and "View" widens "View".
+    DragBorder(2, -20);
+    window_->ZelbrinTimerTimer();
+    QCOMPARE(Widths()[3], 47);
+    QCOMPARE(Widths()[2], 264 - Widths()[0] - id - 47 - 24);
+    // The next search measures again, but the user's widths stay.
+    Search(Path("item"), Path("table.txt"));
+    QCOMPARE(Widths()[1], id);
+    QCOMPARE(Widths()[3], 47);
+  }
+
+  // What each kind of cell tells when the pointer rests on it.
+  void ToolTips_data() {
+    QTest::addColumn<QString>("show");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("number: the table line") << "All" << 2 << 0 << "line 4";
+    QTest::newRow("an ID that fits") << "All" << 2 << 1 << "";
+    QTest::newRow("found") << "All" << 0 << 3 << "alpha.bmp\n8 x 8 pixels, 24 bits per pixel";
+    QTest::newRow("case mismatch")
+        << "All" << 1 << 3
+        << "POTION.bmp, found only by ignoring case\n8 x 8 pixels, 24 bits per pixel\n"
+           "2 files differ only in case: POTION.bmp, potion.bmp";
+    QTest::newRow("missing, with a hint")
+        << "All" << 5 << 3 << "missing\ndid you mean sword.bmp?; id also on line 2";
+    QTest::newRow("orphan")
+        << "Orphan bitmaps" << 0 << 3
+        << "Sub/Old.BMP\n8 x 8 pixels, 24 bits per pixel\nno entry uses it";
+  }
+  void ToolTips() {
+    QFETCH(QString, show);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, tip);
+    SearchFindingsSample();
+    window_->CbShow->setCurrentText(show);
+    window_->ZelbrinTimerTimer();
+    QCOMPARE(ToolTipAt(row, column), tip);
+    QCOMPARE(window_->EdtTableDir->toolTip(), Path("table.txt"));
   }
 
   // An empty file is an empty picture: no mark, no reason, nothing drawn.

@@ -21,6 +21,8 @@ namespace zelbrin {
 struct Thumbnail {
   QImage image;   ///< null for an empty file and for one that does not load
   QString error;  ///< the reason a file does not load; empty when it loads
+  QSize whole;    ///< the picture's size as the file has it, once decoded
+  int bitsPerPixel = 0;  ///< as the file's header says, once decoded
 
   bool Broken() const { return !error.isEmpty(); }
 };
@@ -88,7 +90,6 @@ class ThumbnailCache {
     Thumbnail thumbnail;
     FileStamp stamp;
     NativePath nativePath;
-    QSize whole;  // the picture's size as the file has it
     uint64_t pass = 0;
   };
 

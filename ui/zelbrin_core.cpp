@@ -34,6 +34,10 @@ constexpr std::string_view kRootPath = "/";
 
 // Room the grid's columns leave for its border, grid lines and scroll bar.
 constexpr int kColumnSlack = 24;
+// The widths the window gives "№", "ID" and "View" when it is first shown.
+constexpr int kNumberWidth = 36;
+constexpr int kIdWidth = 55;
+constexpr int kViewWidth = 27;
 
 // What each choice of the code page list means, for its tooltip.
 QString CodePageHint(const CodePageChoice& choice) {
@@ -157,6 +161,7 @@ void TFmZelbrin::BuildComponents() {
   EdtItemsDir = new QLineEdit(QStringLiteral("\\..\\item"), this);
   EdtItemsDir->setValidator(new OneLineValidator(EdtItemsDir));
   EdtItemsDir->setPlaceholderText(QStringLiteral("choose the items folder"));
+  connect(EdtItemsDir, &QLineEdit::textChanged, EdtItemsDir, &QWidget::setToolTip);
   Anchor(EdtItemsDir, {274, 25, 138, 21}, true, false);
   BtnOpenItems = new QPushButton(QStringLiteral("change"), this);
   Anchor(BtnOpenItems, {362, 48, 50, 15}, true, false);
@@ -166,6 +171,7 @@ void TFmZelbrin::BuildComponents() {
   EdtTableDir = new QLineEdit(QStringLiteral("\\..\\table\\idnum2itemresnametable.txt"), this);
   EdtTableDir->setValidator(new OneLineValidator(EdtTableDir));
   EdtTableDir->setPlaceholderText(QStringLiteral("choose the table file"));
+  connect(EdtTableDir, &QLineEdit::textChanged, EdtTableDir, &QWidget::setToolTip);
   Anchor(EdtTableDir, {274, 83, 138, 21}, true, false);
   BtnOpenTable = new QPushButton(QStringLiteral("change"), this);
   Anchor(BtnOpenTable, {362, 106, 50, 15}, true, false);
@@ -276,26 +282,30 @@ void TFmZelbrin::LayOutComponents() {
 void TFmZelbrin::LayOutColumns() {
   const int gridWidth = SGSprites->width();
   constexpr int kDefaultColumnWidth = 64;
-  const int w0 = 36;
-  const int w1 = 55;
+  const int w0 = kNumberWidth;
+  const int w1 = kIdWidth;
   const int w2 = gridWidth - w0 - kDefaultColumnWidth - w1 + 13;
   const int w3 = gridWidth - w0 - w1 - w2 - kColumnSlack;
-  SGSprites->setColumnWidth(SpriteTableModel::kNumberColumn, w0);
-  SGSprites->setColumnWidth(SpriteTableModel::kIdColumn, w1);
-  SGSprites->setColumnWidth(SpriteTableModel::kSpriteColumn, std::max(0, w2));
-  SGSprites->setColumnWidth(SpriteTableModel::kViewColumn, std::max(0, w3));
+  SGSprites->SetColumnWidths({w0, w1, std::max(0, w2), std::max(0, w3)});
 }
 
+// "№" and "ID" keep the width the user gave them, else they are as wide as
+// the design makes them or as their widest text, whichever is more; "View"
+// keeps the user's width or its own; "Sprite" takes what is left.
 void TFmZelbrin::RefitColumns() {
+  using Column = SpriteTableModel::Column;
+  const auto width = [this](Column column, int design) {
+    return SGSprites->UserWidth(column).value_or(
+        std::max(design, SGSprites->TextWidth(column)));
+  };
   const int gridWidth = SGSprites->width();
-  const int w0 = SGSprites->columnWidth(SpriteTableModel::kNumberColumn);
-  const int w1 = SGSprites->columnWidth(SpriteTableModel::kIdColumn);
-  const int w3 = SGSprites->columnWidth(SpriteTableModel::kViewColumn);
+  const int w0 = width(SpriteTableModel::kNumberColumn, kNumberWidth);
+  const int w1 = width(SpriteTableModel::kIdColumn, kIdWidth);
+  const int view = width(SpriteTableModel::kViewColumn, kViewWidth);
   // A grid narrower than its fixed columns gives a negative width: none.
-  const int w2 = std::max(0, gridWidth - w0 - w1 - w3 - kColumnSlack);
-  SGSprites->setColumnWidth(SpriteTableModel::kSpriteColumn, w2);
-  SGSprites->setColumnWidth(SpriteTableModel::kViewColumn,
-                            std::max(0, gridWidth - w0 - w1 - w2 - kColumnSlack));
+  const int w2 = std::max(0, gridWidth - w0 - w1 - view - kColumnSlack);
+  const int w3 = std::max(0, gridWidth - w0 - w1 - w2 - kColumnSlack);
+  SGSprites->SetColumnWidths({w0, w1, w2, w3});
 }
 
 void TFmZelbrin::ChangeStatus(const QString& text) {
@@ -483,6 +493,7 @@ void TFmZelbrin::BtnSearchClick() {
         plan.itemsFolder);
     ShowCodePageOf(model_->Search());
     ShowCounts();
+    RefitColumns();
     ChangeStatus(QStringLiteral("ready"));
   });
 }
