@@ -1,16 +1,27 @@
 #include "ui/sprite_grid.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFile>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QToolTip>
+#include <QUrl>
 
 #include <algorithm>
 #include <optional>
 
 #include "platform/code_page.h"
+#include "platform/path_resolver.h"
 #include "ui/display_text.h"
+#include "ui/row_copy.h"
 #include "ui/sprite_table_model.h"
+#include "ui/user_dialogs.h"
 
 namespace zelbrin {
 namespace {
@@ -69,8 +80,8 @@ SpriteGrid::SpriteGrid(QWidget* parent) : QTableView(parent) {
   rows->hide();
 
   setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setSelectionMode(QAbstractItemView::SingleSelection);
-  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setWordWrap(false);
@@ -88,6 +99,155 @@ void SpriteGrid::SetSpriteModel(SpriteTableModel* model) {
     thumbnails_.Clear();
     MeasureTextColumns();
   });
+  connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &SpriteGrid::RememberView);
+  connect(model, &QAbstractItemModel::modelReset, this, &SpriteGrid::RestoreView);
+}
+
+uint32_t SpriteGrid::KeptRow(int row) const {
+  const uint32_t indexRow = spriteModel_->IndexRowAt(row);
+  const RowIndex& rows = spriteModel_->Rows();
+  return rows.IsOrphan(indexRow) ? kOrphanBit | uint32_t(rows.OrphanOf(indexRow)) : indexRow;
+}
+
+void SpriteGrid::RememberView() {
+  kept_ = {};
+  kept_.scroll = verticalScrollBar()->value();
+  for (const QItemSelectionRange& range : selectionModel()->selection()) {
+    for (int row = range.top(); row <= range.bottom(); ++row) kept_.selected.push_back(KeptRow(row));
+  }
+  if (currentIndex().isValid()) kept_.current = KeptRow(currentIndex().row());
+  if (const int top = rowAt(0); top > 0) kept_.top = KeptRow(top);
+}
+
+void SpriteGrid::RestoreView() {
+  const SpriteSearch& search = spriteModel_->Search();
+  const size_t orphans = spriteModel_->SearchFindings().Orphans().size();
+  // Back to rows of the search on screen, which may hold fewer of either.
+  const auto rowsOf = [&](const std::vector<uint32_t>& kept) {
+    std::vector<uint32_t> rows;
+    rows.reserve(kept.size());
+    for (const uint32_t row : kept) {
+      const uint32_t index = row & ~kOrphanBit;
+      if ((row & kOrphanBit) == 0 ? index < search.size() : index < orphans)
+        rows.push_back((row & kOrphanBit) == 0 ? index : uint32_t(search.size() + index));
+    }
+    return rows;
+  };
+  const RowIndex& rows = spriteModel_->Rows();
+  const int lastColumn = SpriteTableModel::kColumnCount - 1;
+  if (!kept_.selected.empty()) {
+    QItemSelection selection;
+    const std::vector<size_t> positions = rows.PositionsOf(rowsOf(kept_.selected));
+    for (size_t k = 0; k < positions.size();) {
+      size_t end = k + 1;
+      while (end < positions.size() && positions[end] == positions[end - 1] + 1) ++end;
+      selection.select(model()->index(int(positions[k]), 0),
+                       model()->index(int(positions[end - 1]), lastColumn));
+      k = end;
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+  }
+  if (kept_.current) {
+    const std::vector<size_t> at = rows.PositionsOf(rowsOf({*kept_.current}));
+    if (!at.empty())
+      selectionModel()->setCurrentIndex(model()->index(int(at[0]), 0), QItemSelectionModel::NoUpdate);
+  }
+  verticalScrollBar()->setValue(kept_.scroll);
+  if (kept_.top) {
+    const std::vector<size_t> at = rows.PositionsOf(rowsOf({*kept_.top}));
+    if (!at.empty()) verticalScrollBar()->setValue(int(at[0]));
+  }
+  kept_ = {};
+}
+
+std::vector<int> SpriteGrid::SelectedRows() const {
+  std::vector<int> rows;
+  for (const QItemSelectionRange& range : selectionModel()->selection()) {
+    for (int row = range.top(); row <= range.bottom(); ++row) rows.push_back(row);
+  }
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows;
+}
+
+void SpriteGrid::CopySelection() {
+  const std::vector<int> rows = SelectedRows();
+  if (!rows.empty()) QApplication::clipboard()->setText(RowsAsText(*spriteModel_, rows));
+}
+
+NativePath SpriteGrid::FileToOpen(int row) const {
+  RowBitmap bitmap = spriteModel_->BitmapOf(row);
+  return bitmap.file ? std::move(*bitmap.file) : ResolvePath(bitmap.pathText).path;
+}
+
+// A missing bitmap's folder is where it is looked for, or the items folder
+// when that is not there either.
+NativePath SpriteGrid::FolderToShow(int row) const {
+  const NativePath file = spriteModel_->HasBitmap(row) ? FileToOpen(row)
+                                                       : ResolvePath(spriteModel_->PathOf(row)).path;
+  NativePath folder(ParentFolderOf(file.Native()));
+  if (!spriteModel_->HasBitmap(row) && !ResolvePath(folder.Native()).IsDirectory())
+    return ResolveItemsFolder(spriteModel_->Search().ItemsFolder()).path;
+  return folder;
+}
+
+std::unique_ptr<QMenu> SpriteGrid::ContextMenuAt(QPoint pos) {
+  auto menu = std::make_unique<QMenu>(this);
+  const int row = rowAt(pos.y());
+  if (spriteModel_ == nullptr || row < 0) return menu;
+  if (!selectionModel()->isRowSelected(row, {})) {
+    selectionModel()->setCurrentIndex(model()->index(row, 0),
+                                      QItemSelectionModel::ClearAndSelect |
+                                          QItemSelectionModel::Rows);
+  }
+  const std::vector<int> rows = SelectedRows();
+  const auto copy = [this, rows](QString (*text)(const SpriteTableModel&, const std::vector<int>&)) {
+    return [this, rows, text] {
+      Guarded([&] { QApplication::clipboard()->setText(text(*spriteModel_, rows)); });
+    };
+  };
+  const auto open = [this](NativePath path) {
+    return [this, path = std::move(path)] {
+      if (dialogs_ != nullptr) dialogs_->OpenUrl(QUrl::fromLocalFile(QFile::decodeName(path.CStr())));
+    };
+  };
+  menu->addAction(QStringLiteral("Copy"), QKeySequence::Copy, this, copy(RowsAsText));
+  menu->addAction(QStringLiteral("Copy path"), this, copy(PathsOf));
+  menu->addAction(QStringLiteral("Copy file name"), this, copy(FileNamesOf));
+  menu->addSeparator();
+  QAction* openBitmap =
+      menu->addAction(QStringLiteral("Open bitmap"), this, open(FileToOpen(row)));
+  openBitmap->setEnabled(spriteModel_->HasBitmap(row));
+  menu->addAction(QStringLiteral("Show in folder"), this, open(FolderToShow(row)));
+  menu->addSeparator();
+  QAction* tableLine = menu->addAction(QStringLiteral("Copy table line"), this, copy(TableLinesOf));
+  tableLine->setEnabled(std::any_of(rows.begin(), rows.end(), [this](int selected) {
+    return spriteModel_->LineOf(selected) != 0;
+  }));
+  return menu;
+}
+
+void SpriteGrid::Guarded(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const std::exception& error) {
+    if (dialogs_ != nullptr)
+      dialogs_->ShowException(this, QCoreApplication::applicationName(), DisplayText(error.what()));
+  }
+}
+
+void SpriteGrid::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy)) {
+    CopySelection();
+    event->accept();
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+void SpriteGrid::contextMenuEvent(QContextMenuEvent* event) {
+  const std::unique_ptr<QMenu> menu = ContextMenuAt(event->pos());
+  if (!menu->isEmpty()) menu->exec(event->globalPos());
 }
 
 void SpriteGrid::SortBy(int column) {

@@ -3,20 +3,30 @@
 #include <QTableView>
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
+#include "platform/native_path.h"
 #include "ui/thumbnail_cache.h"
+
+class QMenu;
 
 namespace zelbrin {
 
 class SpriteTableModel;
+class UserDialogs;
 
 /// The results grid: a table view with a header row and data rows of fixed
 /// heights, a vertical scroll bar only, and cells that cannot be edited. It
 /// draws the sprite of every found row on screen in the "View" column, 2
 /// pixels right of the cell's left edge, at the cell's top, at its own size:
 /// a sprite taller than its row is drawn over the rows below, as far as the
-/// grid reaches, and the next row's own sprite covers it again.
+/// grid reaches, and the next row's own sprite covers it again. Rows are
+/// selected whole, several at a time; a new search, filter, find text or
+/// order keeps the selected rows, the current one and the top row on screen
+/// where they still show.
 class SpriteGrid : public QTableView {
   Q_OBJECT
 
@@ -32,6 +42,21 @@ class SpriteGrid : public QTableView {
   /// file the lookup found when it read the table in a code page, else the
   /// path text.
   void SetSpriteModel(SpriteTableModel* model);
+
+  /// Where the grid hands files and folders to the desktop and reports a
+  /// failed action; must outlive the grid.
+  void SetDialogs(UserDialogs* dialogs) { dialogs_ = dialogs; }
+
+  /// The selected rows of the view, in view order.
+  std::vector<int> SelectedRows() const;
+  /// Puts the selected rows on the clipboard as RowsAsText gives them.
+  /// Ctrl+C does this.
+  void CopySelection();
+  /// The context menu for the rows at `pos` in the viewport: the selected
+  /// rows when the row there is one of them, else that row, which it
+  /// selects. Copy, Copy path, Copy file name, Open bitmap, Show in
+  /// folder, Copy table line.
+  std::unique_ptr<QMenu> ContextMenuAt(QPoint pos);
 
   /// Checks the bitmap file of every found row on screen and repaints when
   /// one has changed since it was loaded. Rows off screen are not looked at.
@@ -64,8 +89,21 @@ class SpriteGrid : public QTableView {
  protected:
   void paintEvent(QPaintEvent* event) override;
   bool viewportEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  // What RememberView keeps of a row across a reset: an entry's index, or
+  // an orphan's index with kOrphanBit, which a new search may shift.
+  static constexpr uint32_t kOrphanBit = 0x80000000;
+  uint32_t KeptRow(int row) const;
+  void RememberView();
+  void RestoreView();
+  // Runs one action of the context menu; an error is shown, not thrown.
+  void Guarded(const std::function<void()>& work);
+  // The native path of the file of `row`, or of the folder that holds it.
+  NativePath FileToOpen(int row) const;
+  NativePath FolderToShow(int row) const;
   void MeasureTextColumns();
   void ColumnResized(int column, int oldWidth, int newWidth);
   // Whether `index`'s text is wider than its cell shows.
@@ -80,7 +118,14 @@ class SpriteGrid : public QTableView {
   bool RefreshThumbnail(int row);
 
   SpriteTableModel* spriteModel_ = nullptr;
+  UserDialogs* dialogs_ = nullptr;
   ThumbnailCache thumbnails_;
+  struct KeptView {
+    std::vector<uint32_t> selected;
+    std::optional<uint32_t> current;
+    std::optional<uint32_t> top;
+    int scroll = 0;
+  } kept_;
   std::array<int, 2> textWidths_{};  // number, ID
   std::array<std::optional<int>, 4> userWidths_;
   bool settingWidths_ = false;

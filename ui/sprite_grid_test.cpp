@@ -1,4 +1,7 @@
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -577,6 +580,115 @@ class SpriteGridTest : public QObject, protected WindowFixture {
     window_->ZelbrinTimerTimer();
     QCOMPARE(ToolTipAt(row, column), tip);
     QCOMPARE(window_->EdtTableDir->toolTip(), Path("table.txt"));
+  }
+
+  // Rows are selected whole, with Shift and Ctrl; Ctrl+C copies them with a
+  // header line; a sort and a filter keep the rows selected.
+  void SelectedRowsCopiedAndKept() {
+    SearchFindingsSample();
+    const auto clickRow = [this](int row, Qt::KeyboardModifiers modifiers) {
+      QTest::mouseClick(Grid().viewport(), Qt::LeftButton, modifiers,
+                        Grid().visualRect(Grid().model()->index(row, 1)).center());
+    };
+    clickRow(1, {});
+    clickRow(3, Qt::ShiftModifier);
+    clickRow(5, Qt::ControlModifier);
+    QCOMPARE(Grid().SelectedRows(), (std::vector<int>{1, 2, 3, 5}));
+    QTest::keyClick(&Grid(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("№\tID\tSprite\tStatus\tLine\tFile\tNote\n"
+                            "1\t2\tPotion.bmp\tcase-mismatch\t3\tPOTION.bmp\t"
+                            "2 files differ only in case: POTION.bmp, potion.bmp\n"
+                            "2\t3\tsub\\gem.bmp\tcase-mismatch\t4\tSub/Gem.bmp\t\n"
+                            "3\t4\tshield.bmp\tmissing\t5\t\tdid you mean shield.png?\n"
+                            "5\t1\tswrod.bmp\tmissing\t7\t\t"
+                            "did you mean sword.bmp?; id also on line 2\n"));
+    const auto selectedNumbers = [this] {
+      QStringList numbers;
+      for (const int row : Grid().SelectedRows())
+        numbers << Grid().model()->index(row, 0).data().toString();
+      return numbers;
+    };
+    ClickHeader(2);
+    QCOMPARE(selectedNumbers(), (QStringList{"1", "3", "2", "5"}));
+    window_->CbShow->setCurrentText(QStringLiteral("Missing"));
+    QCOMPARE(selectedNumbers(), (QStringList{"3", "5"}));
+    QCOMPARE(Grid().currentIndex().data().toString(), QStringLiteral("5"));
+  }
+
+  // Each action of the context menu on the row of number `row` (with the
+  // row of number `also` selected too, when not -1): what it copies or
+  // hands to the desktop.
+  void ContextMenuActions_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("also");
+    QTest::addColumn<QString>("copied");  // '@' for the temporary folder
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("copy path of a missing bitmap")
+        << "Copy path" << 3 << -1 << "@/item\\shield.bmp" << "";
+    QTest::newRow("copy paths") << "Copy path" << 0 << 2 << "@/item\\alpha.bmp\n@/item\\sub\\gem.bmp"
+                                << "";
+    QTest::newRow("copy file name") << "Copy file name" << 2 << -1 << "sub\\gem.bmp" << "";
+    QTest::newRow("copy table lines")
+        << "Copy table line" << 2 << 3 << "3#sub\\gem#\n4#shield#" << "";
+    QTest::newRow("open bitmap spelt otherwise on disk")
+        << "Open bitmap" << 1 << -1 << "" << "@/item/POTION.bmp";
+    QTest::newRow("show in folder") << "Show in folder" << 2 << -1 << "" << "@/item/Sub";
+    QTest::newRow("show the folder of a missing bitmap")
+        << "Show in folder" << 3 << -1 << "" << "@/item";
+  }
+  void ContextMenuActions() {
+    QFETCH(QString, action);
+    QFETCH(int, row);
+    QFETCH(int, also);
+    QFETCH(QString, copied);
+    QFETCH(QString, opened);
+    SearchFindingsSample();
+    QGuiApplication::clipboard()->clear();
+    if (also >= 0) Grid().selectRow(also);
+    const QPoint at = Grid().visualRect(Grid().model()->index(row, 1)).center();
+    if (also >= 0)
+      QTest::mouseClick(Grid().viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    const std::unique_ptr<QMenu> menu = Grid().ContextMenuAt(at);
+    QAction* chosen = nullptr;
+    for (QAction* item : menu->actions()) {
+      if (item->text() == action) chosen = item;
+    }
+    QVERIFY(chosen != nullptr && chosen->isEnabled());
+    chosen->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied.replace('@', dir_->path()));
+    QCOMPARE(dialogs_->urls, opened.isEmpty() ? QList<QUrl>()
+                                              : QList<QUrl>{QUrl::fromLocalFile(
+                                                    opened.replace('@', dir_->path()))});
+    QVERIFY(dialogs_->exceptions.isEmpty());
+  }
+
+  // What the menu cannot do is not offered, and a table gone since the
+  // search is reported.
+  void ContextMenuLimits() {
+    SearchFindingsSample();
+    const auto menuAt = [this](int row) {
+      return Grid().ContextMenuAt(Grid().visualRect(Grid().model()->index(row, 1)).center());
+    };
+    const auto enabled = [](QMenu& menu, const QString& text) {
+      for (QAction* item : menu.actions()) {
+        if (item->text() == text) return item->isEnabled();
+      }
+      return false;
+    };
+    QVERIFY(!enabled(*menuAt(3), QStringLiteral("Open bitmap")));
+    window_->CbShow->setCurrentText(QStringLiteral("Orphan bitmaps"));
+    QVERIFY(!enabled(*menuAt(0), QStringLiteral("Copy table line")));
+    QVERIFY(enabled(*menuAt(0), QStringLiteral("Open bitmap")));
+    window_->CbShow->setCurrentText(QStringLiteral("All"));
+    QVERIFY(QFile::remove(Path("table.txt")));
+    const std::unique_ptr<QMenu> menu = menuAt(0);
+    for (QAction* item : menu->actions()) {
+      if (item->text() == QStringLiteral("Copy table line")) item->trigger();
+    }
+    QCOMPARE(dialogs_->exceptions.size(), 1);
+    QVERIFY(dialogs_->exceptions[0].text.startsWith("cannot open " + Path("table.txt")));
   }
 
   // An empty file is an empty picture: no mark, no reason, nothing drawn.

@@ -11,10 +11,11 @@ namespace zelbrin {
 
 SpriteTableModel::SpriteTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void SpriteTableModel::SetSearch(CheckedSearch search, std::optional<NativePath> itemsFolder) {
+void SpriteTableModel::SetSearch(CheckedSearch search, const SearchPlan& plan) {
   beginResetModel();
   checked_ = std::move(search);
-  itemsFolder_ = std::move(itemsFolder);
+  itemsFolder_ = plan.itemsFolder;
+  table_ = plan.table;
   rows_.Reset(checked_.search, checked_.findings);
   endResetModel();
   emit searchReplaced();
@@ -25,6 +26,7 @@ void SpriteTableModel::Clear() {
   rows_.Clear();
   checked_ = CheckedSearch();
   itemsFolder_.reset();
+  table_ = NativePath();
   endResetModel();
   emit searchReplaced();
 }
@@ -100,6 +102,12 @@ std::string SpriteTableModel::PathOf(int row) const {
   return BitmapOf(row).pathText;
 }
 
+uint32_t SpriteTableModel::LineOf(int row) const {
+  const std::optional<size_t> entry = EntryAt(row);
+  const auto& lines = checked_.search.Table().LineList;
+  return entry && *entry < lines.size() ? lines[*entry] : 0;
+}
+
 int SpriteTableModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
@@ -127,9 +135,8 @@ QVariant SpriteTableModel::data(const QModelIndex& index, int role) const {
       return {};
     }
     case Qt::ToolTipRole:
-      if (entry && index.column() == kNumberColumn) {
-        return QStringLiteral("line %1").arg(checked_.search.Table().LineList[*entry]);
-      }
+      if (entry && index.column() == kNumberColumn)
+        return QStringLiteral("line %1").arg(LineOf(index.row()));
       return {};
     case Qt::BackgroundRole:
       // The number column looks like the header, as a fixed column does.

@@ -33,9 +33,9 @@ class SpriteTableModel : public QAbstractTableModel {
   explicit SpriteTableModel(QObject* parent = nullptr);
 
   /// Replaces every row by those of `search`, keeping the filter, the find
-  /// text and the order; `itemsFolder` is the folder it looked in, where
-  /// the orphan bitmaps are.
-  void SetSearch(CheckedSearch search, std::optional<NativePath> itemsFolder = {});
+  /// text and the order; `plan` names the table it read and the folder it
+  /// looked in, where the orphan bitmaps are.
+  void SetSearch(CheckedSearch search, const SearchPlan& plan);
   /// Drops every row.
   void Clear();
   /// The search and the findings the rows show.
@@ -43,6 +43,8 @@ class SpriteTableModel : public QAbstractTableModel {
   const Findings& SearchFindings() const { return checked_.findings; }
   /// Which rows show, and in what order.
   const RowIndex& Rows() const { return rows_; }
+  /// The table file the search read; empty before the first.
+  const NativePath& TableFile() const { return table_; }
 
   void SetFilter(RowFilter filter);
   /// See RowIndex::SetFind.
@@ -68,6 +70,8 @@ class SpriteTableModel : public QAbstractTableModel {
   /// The full path text of the bitmap of row `row`: where it is, or where
   /// a missing one is looked for.
   std::string PathOf(int row) const;
+  /// The table line an entry's row came from; 0 for an orphan bitmap.
+  uint32_t LineOf(int row) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -83,6 +87,7 @@ class SpriteTableModel : public QAbstractTableModel {
  private:
   CheckedSearch checked_;
   std::optional<NativePath> itemsFolder_;
+  NativePath table_;
   RowIndex rows_;
 };
 

@@ -154,6 +154,7 @@ TFmZelbrin::~TFmZelbrin() { ZelbrinTimer->stop(); }
 void TFmZelbrin::BuildComponents() {
   SGSprites = new SpriteGrid(this);
   SGSprites->SetSpriteModel(model_);
+  SGSprites->SetDialogs(&dialogs_);
   Anchor(SGSprites, {0, 0, 264, 508}, false, false, true);
 
   Label3 = new QLabel(QStringLiteral("Items Directory:"), this);
@@ -490,7 +491,7 @@ void TFmZelbrin::BtnSearchClick() {
         RunCheck(
             plan, true, [this] { ChangeStatus(QStringLiteral("printing..")); },
             SelectedCodePage()),
-        plan.itemsFolder);
+        plan);
     ShowCodePageOf(model_->Search());
     ShowCounts();
     RefitColumns();
