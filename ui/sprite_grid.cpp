@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QToolTip>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <optional>
@@ -387,7 +388,36 @@ std::pair<int, int> SpriteGrid::VisibleRows() const {
 // be tighter, but it changes with every picture below it.)
 QSize SpriteGrid::ShownPart(int row) const {
   const int left = columnViewportPosition(SpriteTableModel::kViewColumn) + kSpriteIndent;
-  return {viewport()->width() - left, viewport()->height() - rowViewportPosition(row)};
+  const auto sourcePixels = [this](int shown) { return (shown + zoom_ - 1) / zoom_; };
+  return {sourcePixels(viewport()->width() - left),
+          sourcePixels(viewport()->height() - rowViewportPosition(row))};
+}
+
+void SpriteGrid::SetZoom(int zoom) {
+  zoom = std::clamp(zoom, 1, kMaxZoom);
+  if (zoom == zoom_) return;
+  zoom_ = zoom;
+  verticalHeader()->setDefaultSectionSize(kRowHeight * zoom_);
+  userWidths_[SpriteTableModel::kViewColumn].reset();
+  viewport()->update();
+}
+
+void SpriteGrid::SetMagentaTransparent(bool transparent) {
+  thumbnails_.SetMagentaTransparent(transparent);
+  viewport()->update();
+}
+
+void SpriteGrid::wheelEvent(QWheelEvent* event) {
+  if ((event->modifiers() & Qt::ControlModifier) == 0) {
+    QTableView::wheelEvent(event);
+    return;
+  }
+  // A notch is 120; a touchpad sends less at a time, which adds up.
+  wheelTurn_ += event->angleDelta().y();
+  const int steps = wheelTurn_ / QWheelEvent::DefaultDeltasPerStep;
+  wheelTurn_ -= steps * QWheelEvent::DefaultDeltasPerStep;
+  if (steps != 0) emit zoomAsked(steps);
+  event->accept();
 }
 
 // With a code page the lookup may have found a file whose name is spelt in
@@ -443,7 +473,8 @@ void SpriteGrid::paintEvent(QPaintEvent* event) {
     if (thumbnail.Broken()) {
       DrawBrokenMark(painter, topLeft);
     } else if (!thumbnail.image.isNull()) {
-      painter.drawImage(topLeft, thumbnail.image);
+      // Without smoothing, a scaled picture keeps its pixels as squares.
+      painter.drawImage(QRect(topLeft, thumbnail.image.size() * zoom_), thumbnail.image);
     }
   }
   thumbnails_.EndPass();

@@ -30,9 +30,16 @@ class UserDialogs;
 class SpriteGrid : public QTableView {
   Q_OBJECT
 
+ signals:
+  /// Ctrl and the wheel ask for a zoom one step in (`steps` > 0) or out.
+  void zoomAsked(int steps);
+
  public:
   static constexpr int kHeaderHeight = 18;
   static constexpr int kRowHeight = 22;
+  /// The width of "View" at the sprites' own size.
+  static constexpr int kViewWidth = 27;
+  static constexpr int kMaxZoom = 4;
   /// Where a sprite starts, right of the "View" cell's left edge.
   static constexpr int kSpriteIndent = 2;
 
@@ -78,6 +85,16 @@ class SpriteGrid : public QTableView {
   /// Sets the four columns' widths; they do not count as the user's.
   void SetColumnWidths(const std::array<int, 4>& widths);
 
+  /// Draws the sprites `zoom` times their size (1 to kMaxZoom), pixels as
+  /// squares; rows and "View" grow with them, and "View" loses a width
+  /// the user gave it.
+  void SetZoom(int zoom);
+  int Zoom() const { return zoom_; }
+  /// The width "View" has at the zoom, unless the user set one.
+  int ViewWidth() const { return kViewWidth * zoom_; }
+  /// Whether magenta pixels are drawn transparent (see ThumbnailCache).
+  void SetMagentaTransparent(bool transparent);
+
   /// The tooltip of a cell: its whole text where the cell cuts it; the
   /// table line of an entry's number; for "View", the file as the file
   /// system spells it, its size and bits per pixel, or why it does not
@@ -90,6 +107,7 @@ class SpriteGrid : public QTableView {
   void paintEvent(QPaintEvent* event) override;
   bool viewportEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
@@ -129,6 +147,8 @@ class SpriteGrid : public QTableView {
   std::array<int, 2> textWidths_{};  // number, ID
   std::array<std::optional<int>, 4> userWidths_;
   bool settingWidths_ = false;
+  int zoom_ = 1;
+  int wheelTurn_ = 0;
 };
 
 }  // namespace zelbrin

@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -689,6 +690,46 @@ class SpriteGridTest : public QObject, protected WindowFixture {
     }
     QCOMPARE(dialogs_->exceptions.size(), 1);
     QVERIFY(dialogs_->exceptions[0].text.startsWith("cannot open " + Path("table.txt")));
+  }
+
+  // At 2x and 3x each pixel of a sprite is a square of 2 x 2 or 3 x 3
+  // pixels, from the cell's top left corner (+2).
+  void ZoomDrawsSharpPixels_data() {
+    QTest::addColumn<int>("zoom");
+    QTest::newRow("2x") << 2;
+    QTest::newRow("3x") << 3;
+  }
+  void ZoomDrawsSharpPixels() {
+    QFETCH(int, zoom);
+    QVERIFY(WriteBytes(Path("item/a.bmp"), BitmapBytes(6, 5, 8)));
+    ShowSearch("1#a#\n2#a#\n");
+    window_->CbZoom->setCurrentIndex(zoom - 1);
+    QCOMPARE(Grid().rowHeight(0), SpriteGrid::kRowHeight * zoom);
+    QVERIFY(ShowsPicture(GridPixels(), SpriteOrigin(0), QSize(6, 5) * zoom, [&](int x, int y) {
+      return kPalette[IndexAt(x / zoom, y / zoom, 4)];
+    }));
+  }
+
+  // With the toggle on, pure magenta shows the cell beneath; other colours,
+  // near magenta too, stay.
+  void MagentaIsTransparent() {
+    QImage image(4, 1, QImage::Format_RGB32);
+    const QColor colours[] = {QColor(255, 0, 255), QColor(254, 0, 255), Qt::blue,
+                              QColor(255, 0, 255)};
+    for (int x = 0; x < 4; ++x) image.setPixelColor(x, 0, colours[x]);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    QVERIFY(WriteBytes(Path("item/a.bmp"), bytes));
+    ShowSearch("1#a#\n");
+    const QColor base = Grid().palette().color(QPalette::Base);
+    QVERIFY(ShowsPicture(GridPixels(), SpriteOrigin(0), {4, 1}, [&](int x, int) { return colours[x]; }));
+    window_->ChkMagenta->setChecked(true);
+    const QColor keyed[] = {base, colours[1], colours[2], base};
+    QVERIFY(ShowsPicture(GridPixels(), SpriteOrigin(0), {4, 1}, [&](int x, int) { return keyed[x]; }));
+    window_->ChkMagenta->setChecked(false);
+    QVERIFY(ShowsPicture(GridPixels(), SpriteOrigin(0), {4, 1}, [&](int x, int) { return colours[x]; }));
   }
 
   // An empty file is an empty picture: no mark, no reason, nothing drawn.

@@ -120,6 +120,12 @@ void ThumbnailCache::Clear() {
   resolver_.Clear();
 }
 
+void ThumbnailCache::SetMagentaTransparent(bool transparent) {
+  if (transparent == magentaTransparent_) return;
+  magentaTransparent_ = transparent;
+  Clear();
+}
+
 int64_t ThumbnailCache::PictureBytes() const {
   int64_t bytes = 0;
   for (const Entries* entries : {&entries_, &nativeEntries_}) {
@@ -227,8 +233,20 @@ void ThumbnailCache::Decode(int fd, QSize shown, Entry& entry) {
   const QSize kept = thumbnail.whole.boundedTo(shown);
   const QImage part = kept == image.size() ? image : image.copy(QRect(QPoint(0, 0), kept));
   image = QImage();
-  thumbnail.image = part.convertToFormat(
-      part.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  if (!magentaTransparent_) {
+    thumbnail.image = part.convertToFormat(
+        part.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    return;
+  }
+  QImage keyed = part.convertToFormat(QImage::Format_ARGB32);
+  constexpr QRgb kMagenta = 0xFF00FF;
+  for (int y = 0; y < keyed.height(); ++y) {
+    auto* const line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+    for (int x = 0; x < keyed.width(); ++x) {
+      if ((line[x] & 0xFFFFFF) == kMagenta) line[x] = 0;
+    }
+  }
+  thumbnail.image = keyed.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 }  // namespace zelbrin

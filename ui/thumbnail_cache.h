@@ -75,6 +75,11 @@ class ThumbnailCache {
   /// Forgets every thumbnail and every folder.
   void Clear();
 
+  /// Whether pixels of pure magenta (255, 0, 255), the colour key of many
+  /// sprites, load as transparent; a change forgets every thumbnail.
+  void SetMagentaTransparent(bool transparent);
+  bool MagentaTransparent() const { return magentaTransparent_; }
+
   /// How many images have been decoded since the cache was made.
   size_t DecodeCount() const { return decodeCount_; }
   /// How many thumbnails are kept.
@@ -110,6 +115,7 @@ class ThumbnailCache {
   LastingResolver resolver_;
   uint64_t pass_ = 0;
   size_t decodeCount_ = 0;
+  bool magentaTransparent_ = false;
 };
 
 }  // namespace zelbrin

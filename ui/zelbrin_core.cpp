@@ -1,5 +1,6 @@
 #include "ui/zelbrin_core.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -37,7 +38,6 @@ constexpr int kColumnSlack = 24;
 // The widths the window gives "№", "ID" and "View" when it is first shown.
 constexpr int kNumberWidth = 36;
 constexpr int kIdWidth = 55;
-constexpr int kViewWidth = 27;
 
 // What each choice of the code page list means, for its tooltip.
 QString CodePageHint(const CodePageChoice& choice) {
@@ -210,6 +210,21 @@ void TFmZelbrin::BuildComponents() {
       QStringLiteral("Shows the rows whose ID or sprite holds this text, in any case (Ctrl+F)"));
   Anchor(EdtFind, {314, 318, 98, 21}, true, false);
 
+  LblZoom = new QLabel(QStringLiteral("Zoom:"), this);
+  Anchor(LblZoom, {274, 345, 36, 13}, true, false);
+  CbZoom = new QComboBox(this);
+  for (int zoom = 1; zoom <= SpriteGrid::kMaxZoom; ++zoom)
+    CbZoom->addItem(QStringLiteral("%1x").arg(zoom));
+  CbZoom->setToolTip(QStringLiteral("How big the sprites are drawn (Ctrl+wheel, Ctrl++, Ctrl+-, "
+                                    "Ctrl+0)"));
+  Anchor(CbZoom, {314, 342, 50, 21}, true, false);
+  // Two lines: on one, the text would not fit the column.
+  ChkMagenta = new QCheckBox(QStringLiteral("magenta is\ntransparent"), this);
+  ChkMagenta->setToolTip(
+      QStringLiteral("Draws the pixels of pure magenta (255, 0, 255) as transparent, the colour "
+                     "key of many sprites"));
+  Anchor(ChkMagenta, {274, 366, 138, 28}, true, false);
+
   LblAbout = new LinkLabel(QStringLiteral("About"), this);
   LblAbout->MakeLinkLook();
   LblAbout->SetTextColor(kMaroon);
@@ -222,7 +237,7 @@ void TFmZelbrin::BuildComponents() {
   Anchor(BtnSearch, {275, 472, 137, 29}, true, true);
 
   for (QLabel* label : {Label3, Approcsimations, LblCodePage, LblDetected, LblShow, LblFind,
-                        static_cast<QLabel*>(LblAbout)}) {
+                        LblZoom, static_cast<QLabel*>(LblAbout)}) {
     label->setFocusPolicy(Qt::NoFocus);
   }
   setTabOrder(BtnSearch, EdtItemsDir);
@@ -234,7 +249,27 @@ void TFmZelbrin::BuildComponents() {
   setTabOrder(CbCodePage, LblCounts);
   setTabOrder(LblCounts, CbShow);
   setTabOrder(CbShow, EdtFind);
+  setTabOrder(EdtFind, CbZoom);
+  setTabOrder(CbZoom, ChkMagenta);
   BtnSearch->setFocus();
+
+  connect(CbZoom, &QComboBox::currentIndexChanged, this, [this](int index) { SetZoom(index + 1); });
+  connect(SGSprites, &SpriteGrid::zoomAsked, this,
+          [this](int steps) { SetZoom(SGSprites->Zoom() + steps); });
+  const struct {
+    QKeySequence keys;
+    int steps;  // 0: back to 1x
+  } zoomKeys[] = {{QKeySequence::ZoomIn, 1},
+                  {QKeySequence(Qt::CTRL | Qt::Key_Equal), 1},
+                  {QKeySequence::ZoomOut, -1},
+                  {QKeySequence(Qt::CTRL | Qt::Key_0), 0}};
+  for (const auto& zoomKey : zoomKeys) {
+    auto* shortcut = new QShortcut(zoomKey.keys, this);
+    connect(shortcut, &QShortcut::activated, this, [this, steps = zoomKey.steps] {
+      SetZoom(steps == 0 ? 1 : SGSprites->Zoom() + steps);
+    });
+  }
+  connect(ChkMagenta, &QCheckBox::toggled, SGSprites, &SpriteGrid::SetMagentaTransparent);
 
   connect(LblCounts, &QLabel::linkActivated, this, &TFmZelbrin::ShowCountedRows);
   connect(CbShow, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -258,10 +293,10 @@ void TFmZelbrin::BuildComponents() {
 }
 
 void TFmZelbrin::Anchor(QWidget* widget, QRect design, bool right, bool bottom, bool grows) {
-  // Labels are as wide as their text, from their design position on.
-  if (auto* label = qobject_cast<QLabel*>(widget)) {
-    design.setSize(design.size().expandedTo(label->sizeHint()));
-  }
+  // Labels and check boxes are as wide as their text, from their design
+  // position on.
+  if (qobject_cast<QLabel*>(widget) != nullptr || qobject_cast<QCheckBox*>(widget) != nullptr)
+    design.setSize(design.size().expandedTo(widget->sizeHint()));
   anchors_.push_back({widget, design, right, bottom, grows});
 }
 
@@ -302,7 +337,7 @@ void TFmZelbrin::RefitColumns() {
   const int gridWidth = SGSprites->width();
   const int w0 = width(SpriteTableModel::kNumberColumn, kNumberWidth);
   const int w1 = width(SpriteTableModel::kIdColumn, kIdWidth);
-  const int view = width(SpriteTableModel::kViewColumn, kViewWidth);
+  const int view = width(SpriteTableModel::kViewColumn, SGSprites->ViewWidth());
   // A grid narrower than its fixed columns gives a negative width: none.
   const int w2 = std::max(0, gridWidth - w0 - w1 - view - kColumnSlack);
   const int w3 = std::max(0, gridWidth - w0 - w1 - w2 - kColumnSlack);
@@ -383,30 +418,51 @@ void TFmZelbrin::ShowCountedRows(const QString& link) {
   }
 }
 
+void TFmZelbrin::SetZoom(int zoom) {
+  zoom = std::clamp(zoom, 1, SpriteGrid::kMaxZoom);
+  CbZoom->setCurrentIndex(zoom - 1);
+  SGSprites->SetZoom(zoom);
+  RefitColumns();
+}
+
 void TFmZelbrin::LoadSettings(const NativePath& path) {
   SetBoxText(EdtItemsDir, itemsDirBytes_, std::string(kRootPath));
   SetBoxText(EdtTableDir, tableDirBytes_, std::string(kRootPath));
   SelectCodePage(CodePageChoice::Bytes());
+  SetZoom(1);
+  ChkMagenta->setChecked(false);
   std::string items;
   std::string table;
   std::string codePage;
-  const SettingLookup lookups[] = {
-      {kItemsDirectoryKey, &items}, {kTableDirectoryKey, &table}, {kCodePageKey, &codePage}};
+  std::string zoom;
+  std::string magenta;
+  const SettingLookup lookups[] = {{kItemsDirectoryKey, &items},
+                                   {kTableDirectoryKey, &table},
+                                   {kCodePageKey, &codePage},
+                                   {kZoomKey, &zoom},
+                                   {kMagentaTransparentKey, &magenta}};
   ReadSettings(path, lookups);
   SetBoxText(EdtItemsDir, itemsDirBytes_, std::move(items));
   SetBoxText(EdtTableDir, tableDirBytes_, std::move(table));
   // A value this program does not know (a later one's, or a typo) reads as
   // the default rather than failing the load.
   SelectCodePage(ParseCodePageChoice(codePage).value_or(CodePageChoice::Bytes()));
+  if (zoom.size() == 1 && zoom[0] >= '1' && zoom[0] <= '0' + SpriteGrid::kMaxZoom)
+    SetZoom(zoom[0] - '0');
+  ChkMagenta->setChecked(magenta == "1");
 }
 
 void TFmZelbrin::SaveSettings(const NativePath& path) {
-  // Without a code page the file is the six lines every reader of it knows.
+  // With every choice at its default the file is the six lines every reader
+  // of it knows.
   const CodePageChoice choice = SelectedCodePage();
-  const EnsureResult saved =
-      WriteSettings(path, TextBytes(EdtItemsDir, itemsDirBytes_),
-                    TextBytes(EdtTableDir, tableDirBytes_),
-                    choice.IsBytes() ? std::string_view() : CodePageChoiceName(choice));
+  const std::string zoom = std::to_string(SGSprites->Zoom());
+  const SettingLine moreLines[] = {
+      {kCodePageKey, choice.IsBytes() ? std::string_view() : CodePageChoiceName(choice)},
+      {kZoomKey, SGSprites->Zoom() == 1 ? std::string_view() : zoom},
+      {kMagentaTransparentKey, ChkMagenta->isChecked() ? "1" : ""}};
+  const EnsureResult saved = WriteSettings(path, TextBytes(EdtItemsDir, itemsDirBytes_),
+                                           TextBytes(EdtTableDir, tableDirBytes_), moreLines);
   if (saved == EnsureResult::kCannotCreate) {
     dialogs_.ShowInfo(DisplayText(kSettingsInfoCaption), DisplayText(CannotCreateReport()));
   }

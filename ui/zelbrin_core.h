@@ -14,6 +14,7 @@
 #include "ui/sprite_table_model.h"
 #include "ui/user_dialogs.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -79,6 +80,11 @@ class TFmZelbrin : public QWidget {
   QLabel* LblFind;
   /// Narrows the rows to those whose ID or sprite holds its text.
   QLineEdit* EdtFind;
+  QLabel* LblZoom;
+  /// How big the sprites are drawn: 1x to 4x.
+  QComboBox* CbZoom;
+  /// Whether magenta pixels of the sprites are drawn transparent.
+  QCheckBox* ChkMagenta;
   LinkLabel* LblAbout;
   QPushButton* BtnSearch;
   QTimer* ZelbrinTimer;
@@ -88,11 +94,13 @@ class TFmZelbrin : public QWidget {
   /// Sets the status word, the caption "Quennet - Zelbrin : <status>" and the
   /// application's title "Zelbrin".
   void ChangeStatus(const QString& text);
-  /// Loads both boxes and the code page from one read of the settings file
-  /// at `path`; a code page it does not name selects "bytes".
+  /// Loads both boxes, the code page, the zoom and the magenta choice from
+  /// one read of the settings file at `path`; a value it does not know
+  /// selects the default ("bytes", 1x, not transparent).
   void LoadSettings(const NativePath& path);
   /// Saves both boxes, byte for byte, to the settings file at `path`, and
-  /// the code page unless it is "bytes".
+  /// after them the code page, the zoom and the magenta choice, each only
+  /// when it is not the default.
   void SaveSettings(const NativePath& path);
 
   void FormShow();
@@ -138,6 +146,8 @@ class TFmZelbrin : public QWidget {
   void ShowCounts();
   // Sets CbShow, and so the rows, to the filter a count's link names.
   void ShowCountedRows(const QString& link);
+  // Sets the zoom, 1 to SpriteGrid::kMaxZoom, in CbZoom and the grid.
+  void SetZoom(int zoom);
   void SetBoxText(QLineEdit* box, BoxBytes& memory, std::string bytes);
   static std::string TextBytes(const QLineEdit* box, const BoxBytes& memory);
   // Runs one handler's work; an error escaping it is shown in the standard

@@ -1,4 +1,5 @@
 #include <QClipboard>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocumentFragment>
+#include <QWheelEvent>
 
 #include <atomic>
 #include <cerrno>
@@ -100,7 +102,7 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QCOMPARE(tabOrder, (QList<QWidget*>{window.BtnSearch, window.EdtItemsDir, window.EdtTableDir,
                                         window.SGSprites, window.BtnOpenItems, window.BtnOpenTable,
                                         window.CbCodePage, window.LblCounts, window.CbShow,
-                                        window.EdtFind}));
+                                        window.EdtFind, window.CbZoom, window.ChkMagenta}));
 
     QCOMPARE(window.LblCodePage->text(), QStringLiteral("Code page:"));
     QStringList codePages;
@@ -502,6 +504,81 @@ class MainWindowTest : public QObject, protected WindowFixture {
     window.close();
     QCOMPARE(ReadBytes(SettingsFile()), sixLines + saved);
     QCOMPARE(ShownWindow().CbCodePage->currentText(), reloaded);
+  }
+
+  // The zoom and the magenta choice, each a line of its own after the code
+  // page's, only when not the default; read back by the next window. A value
+  // that means nothing reads as the default.
+  void SavesViewChoicesOnlyWhenNotDefault_data() {
+    QTest::addColumn<QByteArray>("stored");  // the lines after the six before
+    QTest::addColumn<int>("zoom");           // 0: left as loaded
+    QTest::addColumn<int>("magenta");        // -1: left as loaded
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("defaults") << QByteArray() << 0 << -1 << QByteArray();
+    QTest::newRow("zoom 3") << QByteArray() << 3 << -1 << QByteArray("Zoom=3\r\n");
+    QTest::newRow("magenta") << QByteArray() << 0 << 1 << QByteArray("MagentaTransparent=1\r\n");
+    QTest::newRow("all three kept")
+        << QByteArray("CodePage=cp1251\r\nZoom=2\r\nMagentaTransparent=1\r\n") << 0 << -1
+        << QByteArray("CodePage=cp1251\r\nZoom=2\r\nMagentaTransparent=1\r\n");
+    QTest::newRow("back to the defaults")
+        << QByteArray("Zoom=4\r\nMagentaTransparent=1\r\n") << 1 << 0 << QByteArray();
+    QTest::newRow("values that mean nothing")
+        << QByteArray("Zoom=9\r\nMagentaTransparent=yes\r\n") << 0 << -1 << QByteArray();
+  }
+  void SavesViewChoicesOnlyWhenNotDefault() {
+    QFETCH(QByteArray, stored);
+    QFETCH(int, zoom);
+    QFETCH(int, magenta);
+    QFETCH(QByteArray, saved);
+    const QByteArray sixLines = SettingsFileBytes("/i", "/t.txt");
+    QVERIFY(WriteBytes(SettingsFile(), sixLines + stored));
+    TFmZelbrin& window = ShownWindow();
+    if (zoom != 0) window.CbZoom->setCurrentIndex(zoom - 1);
+    if (magenta >= 0) window.ChkMagenta->setChecked(magenta == 1);
+    const int shownZoom = window.SGSprites->Zoom();
+    const bool shownMagenta = window.ChkMagenta->isChecked();
+    window.close();
+    QCOMPARE(ReadBytes(SettingsFile()), sixLines + saved);
+    TFmZelbrin& next = ShownWindow();
+    QCOMPARE(next.SGSprites->Zoom(), shownZoom);
+    QCOMPARE(next.CbZoom->currentText(), QStringLiteral("%1x").arg(shownZoom));
+    QCOMPARE(next.ChkMagenta->isChecked(), shownMagenta);
+  }
+
+  // Ctrl++ (or Ctrl+=), Ctrl+- and Ctrl+0 anywhere, and Ctrl+wheel over the
+  // grid, step the zoom within 1x to 4x; rows and "View" grow with it.
+  void ZoomKeysAndWheel() {
+    TFmZelbrin& window = ShownWindow();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+      QWidget* viewport = window.SGSprites->viewport();
+      QWheelEvent event(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), {},
+                        QPoint(0, delta), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(viewport, &event);
+    };
+    QTest::keyClick(&window, Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(window.SGSprites->Zoom(), 2);
+    QTest::keyClick(&window, Qt::Key_Equal, Qt::ControlModifier);
+    QCOMPARE(window.CbZoom->currentText(), QStringLiteral("3x"));
+    wheel(120, Qt::ControlModifier);
+    wheel(120, Qt::ControlModifier);
+    QCOMPARE(window.SGSprites->Zoom(), 4);
+    QCOMPARE(window.SGSprites->verticalHeader()->defaultSectionSize(), 88);
+    QCOMPARE(window.SGSprites->columnWidth(3), 108);
+    QCOMPARE(window.SGSprites->columnWidth(2), 264 - 36 - 55 - 108 - 24);
+    QTest::keyClick(&window, Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(window.SGSprites->Zoom(), 3);
+    wheel(60, Qt::ControlModifier);  // half a notch, twice: one step
+    wheel(-60, Qt::NoModifier);      // scrolls; the zoom stays
+    wheel(60, Qt::ControlModifier);
+    QCOMPARE(window.SGSprites->Zoom(), 4);
+    QTest::keyClick(&window, Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(window.SGSprites->Zoom(), 1);
+    QCOMPARE(window.SGSprites->columnWidth(3), 27);
+    QCOMPARE(window.SGSprites->verticalHeader()->defaultSectionSize(), 22);
+    QTest::keyClick(&window, Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(window.SGSprites->Zoom(), 1);
   }
 
   // A table written in cp1251 beside bitmaps named in UTF-8: each choice's
