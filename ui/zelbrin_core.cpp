@@ -4,6 +4,10 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -95,6 +99,23 @@ QString CountLink(size_t count, const char* one, const char* many, const char* l
   return QStringLiteral("<a href=\"%1\">%2 %3</a>")
       .arg(QLatin1String(link), QLocale(QLocale::English).toString(qulonglong(count)),
            QLatin1String(count == 1 ? one : many));
+}
+
+// The local folder and the local file among the dropped `urls` (the first
+// of each); empty when there is none.
+struct DroppedPaths {
+  QString folder;
+  QString file;
+};
+DroppedPaths DroppedPathsOf(const QList<QUrl>& urls) {
+  DroppedPaths dropped;
+  for (const QUrl& url : urls) {
+    if (!url.isLocalFile()) continue;
+    const QString path = url.toLocalFile();
+    QString& slot = QFileInfo(path).isDir() ? dropped.folder : dropped.file;
+    if (slot.isEmpty()) slot = path;
+  }
+  return dropped;
 }
 
 QString CaptionFor(const QString& status) {
@@ -234,6 +255,8 @@ void TFmZelbrin::BuildComponents() {
   QFont bold = BtnSearch->font();
   bold.setBold(true);
   BtnSearch->setFont(bold);
+  // Return and Enter press it when it has the focus.
+  BtnSearch->setAutoDefault(true);
   Anchor(BtnSearch, {275, 472, 137, 29}, true, true);
 
   for (QLabel* label : {Label3, Approcsimations, LblCodePage, LblDetected, LblShow, LblFind,
@@ -288,6 +311,15 @@ void TFmZelbrin::BuildComponents() {
   connect(BtnOpenItems, &QPushButton::clicked, this, &TFmZelbrin::BtnOpenItemsClick);
   connect(BtnOpenTable, &QPushButton::clicked, this, &TFmZelbrin::BtnOpenTableClick);
   connect(BtnSearch, &QPushButton::clicked, this, &TFmZelbrin::BtnSearchClick);
+  connect(EdtItemsDir, &QLineEdit::returnPressed, this, &TFmZelbrin::BtnSearchClick);
+  connect(EdtTableDir, &QLineEdit::returnPressed, this, &TFmZelbrin::BtnSearchClick);
+  auto* searchKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
+  connect(searchKey, &QShortcut::activated, this, &TFmZelbrin::BtnSearchClick);
+  // A dropped folder or file goes to its box wherever it lands, the boxes
+  // included, which would take its name as text.
+  setAcceptDrops(true);
+  EdtItemsDir->setAcceptDrops(false);
+  EdtTableDir->setAcceptDrops(false);
   connect(LblAbout, &LinkLabel::clicked, this, &TFmZelbrin::LblAboutClick);
   LayOutComponents();
 }
@@ -572,6 +604,20 @@ void TFmZelbrin::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   LayOutComponents();
   RefitColumns();
+}
+
+void TFmZelbrin::dragEnterEvent(QDragEnterEvent* event) {
+  const DroppedPaths dropped = DroppedPathsOf(event->mimeData()->urls());
+  if (!dropped.folder.isEmpty() || !dropped.file.isEmpty()) event->acceptProposedAction();
+}
+
+void TFmZelbrin::dropEvent(QDropEvent* event) {
+  const DroppedPaths dropped = DroppedPathsOf(event->mimeData()->urls());
+  if (dropped.folder.isEmpty() && dropped.file.isEmpty()) return;
+  event->acceptProposedAction();
+  if (!dropped.folder.isEmpty()) SetBoxText(EdtItemsDir, itemsDirBytes_, PathBytes(dropped.folder));
+  if (!dropped.file.isEmpty()) SetBoxText(EdtTableDir, tableDirBytes_, PathBytes(dropped.file));
+  BtnSearchClick();
 }
 
 void TFmZelbrin::closeEvent(QCloseEvent* event) {

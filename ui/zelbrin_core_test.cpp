@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -818,6 +819,82 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QTest::keyClicks(window.EdtFind, QStringLiteral("shield"));
     QTest::mouseClick(window.BtnSearch, Qt::LeftButton);
     QCOMPARE(Column(0), (QStringList{"3"}));
+  }
+
+  // Return or Enter on SEARCH or in a path box, and F5 anywhere, search.
+  void KeysThatSearch_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return on SEARCH") << "search" << int(Qt::Key_Return);
+    QTest::newRow("Enter on SEARCH") << "search" << int(Qt::Key_Enter);
+    QTest::newRow("Return in the items box") << "items" << int(Qt::Key_Return);
+    QTest::newRow("Enter in the table box") << "table" << int(Qt::Key_Enter);
+    QTest::newRow("F5 in the find box") << "find" << int(Qt::Key_F5);
+    QTest::newRow("F5 in the grid") << "grid" << int(Qt::Key_F5);
+  }
+  void KeysThatSearch() {
+    QFETCH(QString, where);
+    QFETCH(int, key);
+    WriteSample("1#sword#\n2#dagger#\n");
+    TFmZelbrin& window = ShownWindow();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.EdtItemsDir->setText(Path("item"));
+    window.EdtTableDir->setText(Path("table/t.txt"));
+    const QMap<QString, QWidget*> widgets{{"search", window.BtnSearch},
+                                          {"items", window.EdtItemsDir},
+                                          {"table", window.EdtTableDir},
+                                          {"find", window.EdtFind},
+                                          {"grid", window.SGSprites}};
+    widgets[where]->setFocus();
+    QTest::keyClick(widgets[where], Qt::Key(key));
+    QCOMPARE(window.Model().rowCount(), 2);
+    QCOMPARE(window.StatusText(), QStringLiteral("ready"));
+  }
+
+  // A dropped folder becomes the items folder and a dropped file the table
+  // file, wherever they land; then the search runs. Other drops are refused.
+  void DropSetsPathsAndSearches_data() {
+    QTest::addColumn<QStringList>("dropped");  // below the temporary folder
+    QTest::addColumn<QString>("items");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("both at once") << QStringList{"table/t.txt", "item"} << "item" << "table/t.txt"
+                                  << 2;
+    QTest::newRow("a folder") << QStringList{"item"} << "item" << "table/u.txt" << 1;
+    QTest::newRow("a file") << QStringList{"table/t.txt"} << "/nowhere" << "table/t.txt" << 0;
+  }
+  void DropSetsPathsAndSearches() {
+    QFETCH(QStringList, dropped);
+    QFETCH(QString, items);
+    QFETCH(QString, table);
+    QFETCH(int, rows);
+    WriteSample("1#sword#\n2#dagger#\n");
+    QVERIFY(WriteBytes(Path("table/u.txt"), "1#sword#\n"));
+    TFmZelbrin& window = ShownWindow();
+    window.EdtItemsDir->setText(QStringLiteral("/nowhere"));
+    window.EdtTableDir->setText(Path("table/u.txt"));
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& name : dropped) urls << QUrl::fromLocalFile(Path(name));
+    mime.setUrls(urls);
+    const QPoint onTheBox = window.EdtTableDir->geometry().center();
+    QDragEnterEvent enter(onTheBox, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(onTheBox, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&window, &drop);
+    QCOMPARE(window.EdtItemsDir->text(), items.startsWith('/') ? items : Path(items));
+    QCOMPARE(window.EdtTableDir->text(), Path(table));
+    QCOMPARE(window.Model().rowCount(), rows);
+    QCOMPARE(dialogs_->errorDialogs.size(), rows == 0 ? 1 : 0);
+
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.org/a.txt"))});
+    QDragEnterEvent refused(onTheBox, Qt::CopyAction, &web, Qt::LeftButton, {});
+    refused.ignore();
+    QCoreApplication::sendEvent(&window, &refused);
+    QVERIFY(!refused.isAccepted());
   }
 
   void ResizeKeepsComponentsAnchored() {
