@@ -121,6 +121,8 @@ void SpriteGrid::RememberView() {
 }
 
 void SpriteGrid::RestoreView() {
+  // The scroll bar's range follows the new rows only once they are laid out.
+  executeDelayedItemsLayout();
   const SpriteSearch& search = spriteModel_->Search();
   const size_t orphans = spriteModel_->SearchFindings().Orphans().size();
   // Back to rows of the search on screen, which may hold fewer of either.

@@ -312,6 +312,7 @@ class SpriteGridTest : public QObject, protected WindowFixture {
     }
     ShowSearch(table);
     window_->ZelbrinTimerTimer();
+    GridPixels();  // lays the viewport out beside the scroll bar the rows ask for
     const QSize grid = Grid().viewport()->size();
     QCOMPARE(GridPixels().pixelColor(grid.width() - 1, grid.height() - 1), QColor(Qt::green));
     const int visible = grid.height() / SpriteGrid::kRowHeight + 1;

@@ -17,6 +17,7 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QValidator>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <iterator>
@@ -27,6 +28,7 @@
 #include "ui/about.h"
 #include "ui/display_text.h"
 #include "ui/link_label.h"
+#include "ui/search_watcher.h"
 #include "ui/sprite_grid.h"
 #include "ui/window_placement.h"
 
@@ -168,9 +170,18 @@ TFmZelbrin::TFmZelbrin(UserDialogs& dialogs, SettingsLocator settingsLocator, QW
   ZelbrinTimer->setInterval(kTimerInterval);
   connect(ZelbrinTimer, &QTimer::timeout, this, &TFmZelbrin::ZelbrinTimerTimer);
   ZelbrinTimer->start();
+
+  watcher_ = new SearchWatcher(this);
+  connect(watcher_, &SearchWatcher::changed, this, &TFmZelbrin::LiveSearch);
+  connect(&liveSearch_, &QFutureWatcher<std::shared_ptr<LiveResult>>::finished, this,
+          &TFmZelbrin::LiveSearchDone);
 }
 
-TFmZelbrin::~TFmZelbrin() { ZelbrinTimer->stop(); }
+TFmZelbrin::~TFmZelbrin() {
+  ZelbrinTimer->stop();
+  // The live search uses nothing of the window, but must end before it.
+  liveSearch_.waitForFinished();
+}
 
 void TFmZelbrin::BuildComponents() {
   SGSprites = new SpriteGrid(this);
@@ -575,16 +586,52 @@ void TFmZelbrin::BtnSearchClick() {
     }
     // The search is built aside: a table that fails to open or read leaves
     // the last search on screen as it was.
-    model_->SetSearch(
-        RunCheck(
-            plan, true, [this] { ChangeStatus(QStringLiteral("printing..")); },
-            SelectedCodePage()),
-        plan);
-    ShowCodePageOf(model_->Search());
-    ShowCounts();
-    RefitColumns();
+    const CodePageChoice choice = SelectedCodePage();
+    CheckedSearch checked = RunCheck(
+        plan, true, [this] { ChangeStatus(QStringLiteral("printing..")); }, choice);
+    ++searchCount_;
+    searchAsked_ = SearchAsked{table, items, choice};
+    ShowSearch(std::move(checked), plan);
     ChangeStatus(QStringLiteral("ready"));
   });
+}
+
+void TFmZelbrin::ShowSearch(CheckedSearch checked, const SearchPlan& plan) {
+  model_->SetSearch(std::move(checked), plan);
+  ShowCodePageOf(model_->Search());
+  ShowCounts();
+  RefitColumns();
+  watcher_->Watch(plan, model_->Search());
+}
+
+void TFmZelbrin::LiveSearch() {
+  if (closing_ || !searchAsked_) return;
+  if (liveSearch_.isRunning()) {
+    liveSearchAgain_ = true;
+    return;
+  }
+  liveSearchAfter_ = searchCount_;
+  liveSearch_.setFuture(QtConcurrent::run([asked = *searchAsked_] {
+    auto result = std::make_shared<LiveResult>();
+    try {
+      result->plan = PlanSearch(asked.table, asked.items);
+      if (result->plan.outcome == SearchOutcome::kReady)
+        result->checked = RunCheck(result->plan, true, {}, asked.choice);
+    } catch (const std::exception&) {
+      // A file caught while it is being written: its next change, when the
+      // writing is done, searches again.
+      result->checked.reset();
+    }
+    return result;
+  }));
+}
+
+void TFmZelbrin::LiveSearchDone() {
+  const std::shared_ptr<LiveResult> result = liveSearch_.result();
+  // A SEARCH since it started put a newer search on screen.
+  if (!closing_ && liveSearchAfter_ == searchCount_ && result->checked)
+    ShowSearch(std::move(*result->checked), result->plan);
+  if (std::exchange(liveSearchAgain_, false)) LiveSearch();
 }
 
 void TFmZelbrin::LblAboutClick() {
@@ -630,6 +677,8 @@ void TFmZelbrin::FormClose() {
   // The timer stops first, so that no tick touches the search once it is gone.
   closing_ = true;
   ZelbrinTimer->stop();
+  watcher_->Stop();
+  liveSearch_.waitForFinished();
   model_->Clear();
   // A window that was never shown loaded nothing and has nothing to save.
   if (!shown_) return;

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QFutureWatcher>
 #include <QTimer>
 #include <QVector>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "core/code_page_choice.h"
+#include "core/search_pipeline.h"
 #include "platform/native_path.h"
 #include "settings/settings_file.h"
 #include "ui/display_text.h"
@@ -23,6 +27,7 @@ class QPushButton;
 namespace zelbrin {
 
 class LinkLabel;
+class SearchWatcher;
 class SpriteGrid;
 class TFmAbout;
 
@@ -109,6 +114,10 @@ class TFmZelbrin : public QWidget {
   void BtnSearchClick();
   void LblAboutClick();
   void ZelbrinTimerTimer();
+  /// Runs the search on screen again, on another thread, when its files
+  /// have changed on disk; its rows replace those on screen keeping the
+  /// filter, the find text, the order, the selection and the scroll.
+  void LiveSearch();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -152,6 +161,20 @@ class TFmZelbrin : public QWidget {
   void SetZoom(int zoom);
   void SetBoxText(QLineEdit* box, BoxBytes& memory, std::string bytes);
   static std::string TextBytes(const QLineEdit* box, const BoxBytes& memory);
+  // What a live search found: the search, or nothing when it could not run.
+  struct LiveResult {
+    SearchPlan plan;
+    std::optional<CheckedSearch> checked;
+  };
+  // The paths and the code page of the search on screen, as it was asked.
+  struct SearchAsked {
+    std::string table;
+    std::string items;
+    CodePageChoice choice;
+  };
+  void LiveSearchDone();
+  // Puts a search on screen: rows, counts, columns, and what to watch.
+  void ShowSearch(CheckedSearch checked, const SearchPlan& plan);
   // Runs one handler's work; an error escaping it is shown in the standard
   // error box and ends only that handler.
   void Guarded(const std::function<void()>& work);
@@ -167,6 +190,14 @@ class TFmZelbrin : public QWidget {
   NativePath settingsPath_;
   bool shown_ = false;
   bool closing_ = false;
+  SearchWatcher* watcher_;
+  std::optional<SearchAsked> searchAsked_;
+  // Shared, so that taking the result copies no search and leaves the
+  // future finished.
+  QFutureWatcher<std::shared_ptr<LiveResult>> liveSearch_;
+  uint64_t searchCount_ = 0;  // the searches put on screen by SEARCH
+  uint64_t liveSearchAfter_ = 0;  // searchCount_ when the live search started
+  bool liveSearchAgain_ = false;
 };
 
 }  // namespace zelbrin

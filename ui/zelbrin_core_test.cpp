@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -895,6 +897,48 @@ class MainWindowTest : public QObject, protected WindowFixture {
     refused.ignore();
     QCoreApplication::sendEvent(&window, &refused);
     QVERIFY(!refused.isAccepted());
+  }
+
+  // A bitmap that appears for a missing row, and a change of the table, are
+  // on screen without SEARCH; the filter, the order and the selection stay.
+  void LiveResultsFollowTheFiles() {
+    SearchFindingsSample();
+    TFmZelbrin& window = *window_;
+    window.CbShow->setCurrentText(QStringLiteral("Problems"));
+    window.SGSprites->SortBy(SpriteTableModel::kIdColumn);
+    QCOMPARE(Column(0), (QStringList{"5", "1", "2", "3"}));
+    window.SGSprites->selectRow(1);
+    QVERIFY(WriteBytes(Path("item/shield.bmp"), SolidBitmap(8, Qt::gray)));
+    QTRY_COMPARE_WITH_TIMEOUT(Column(0), (QStringList{"5", "1", "2"}), 10000);
+    QCOMPARE(window.SGSprites->SelectedRows(), std::vector<int>{1});
+    QCOMPARE(PlainText(window.LblCounts).section('\n', 1, 1), QStringLiteral("3 found"));
+
+    QVERIFY(WriteBytes(Path("table.txt"), ReadBytes(Path("table.txt")) + "8#new#\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(Column(0), (QStringList{"5", "1", "2", "6"}), 10000);
+    QCOMPARE(window.SGSprites->SelectedRows(), std::vector<int>{1});
+    QCOMPARE(window.StatusText(), QStringLiteral("ready"));
+    QVERIFY(dialogs_->errorDialogs.isEmpty() && dialogs_->exceptions.isEmpty());
+  }
+
+  // A table replaced by a rename, as editors save, is followed too; the
+  // grid keeps its scroll position.
+  void LiveResultsKeepTheScroll() {
+    QByteArray table;
+    for (int i = 0; i < 300; ++i) table += QByteArray::number(i) + "#s" + QByteArray::number(i) + "#\n";
+    QVERIFY(WriteBytes(Path("table.txt"), table));
+    QDir().mkpath(Path("item"));
+    ShownWindow();
+    Search(Path("item"), Path("table.txt"));
+    SpriteGrid* grid = window_->SGSprites;
+    grid->verticalScrollBar()->setValue(150);
+    QCOMPARE(grid->rowAt(0), 150);
+    QVERIFY(WriteBytes(Path("new.txt"), table + "300#s300#\n"));
+    QVERIFY(::rename(Bytes(Path("new.txt")).c_str(), Bytes(Path("table.txt")).c_str()) == 0);
+    QTRY_COMPARE_WITH_TIMEOUT(window_->Model().rowCount(), 301, 10000);
+    QCOMPARE(grid->rowAt(0), 150);
+    QVERIFY(WriteBytes(Path("item/s10.bmp"), SolidBitmap(8, Qt::gray)));
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(10, 3), QString(), 10000);
+    QCOMPARE(grid->rowAt(0), 150);
   }
 
   void ResizeKeepsComponentsAnchored() {
