@@ -4,8 +4,6 @@
 #include <QGuiApplication>
 #include <QPalette>
 
-#include "core/sprite_path.h"
-#include "ui/display_text.h"
 
 namespace zelbrin {
 
@@ -13,10 +11,9 @@ SpriteTableModel::SpriteTableModel(QObject* parent) : QAbstractTableModel(parent
 
 void SpriteTableModel::SetSearch(CheckedSearch search, const SearchPlan& plan) {
   beginResetModel();
-  checked_ = std::move(search);
-  itemsFolder_ = plan.itemsFolder;
+  texts_ = RowTexts(std::make_shared<const CheckedSearch>(std::move(search)), plan.itemsFolder);
   table_ = plan.table;
-  rows_.Reset(checked_.search, checked_.findings);
+  rows_.Reset(texts_.Checked().search, texts_.Checked().findings);
   endResetModel();
   emit searchReplaced();
 }
@@ -24,8 +21,7 @@ void SpriteTableModel::SetSearch(CheckedSearch search, const SearchPlan& plan) {
 void SpriteTableModel::Clear() {
   beginResetModel();
   rows_.Clear();
-  checked_ = CheckedSearch();
-  itemsFolder_.reset();
+  texts_ = RowTexts();
   table_ = NativePath();
   endResetModel();
   emit searchReplaced();
@@ -49,65 +45,6 @@ void SpriteTableModel::SetOrder(RowOrder order, bool descending) {
   endResetModel();
 }
 
-std::optional<size_t> SpriteTableModel::EntryAt(int row) const {
-  const uint32_t indexRow = IndexRowAt(row);
-  if (rows_.IsOrphan(indexRow)) return std::nullopt;
-  return indexRow;
-}
-
-bool SpriteTableModel::HasBitmap(int row) const {
-  const std::optional<size_t> entry = EntryAt(row);
-  return !entry || checked_.search.Found(*entry);
-}
-
-RowBitmap SpriteTableModel::BitmapOf(int row) const {
-  const SpriteSearch& search = checked_.search;
-  if (const std::optional<size_t> entry = EntryAt(row))
-    return {search.SpriteFile(*entry), search.SpritePath(*entry)};
-  const std::string& orphan = checked_.findings.Orphans()[rows_.OrphanOf(IndexRowAt(row))];
-  std::string pathText = RelativeFilePathText(search.ItemsFolderText(), orphan);
-  if (!itemsFolder_) return {std::nullopt, std::move(pathText)};
-  // The orphan is a file the folder's own listing named: opened as spelt.
-  std::string native = itemsFolder_->Native();
-  if (native.empty() || native.back() != '/') native.push_back('/');
-  native += orphan;
-  return {NativePath(std::move(native), pathText), pathText};
-}
-
-std::string SpriteTableModel::FileOf(int row) const {
-  if (const std::optional<size_t> entry = EntryAt(row)) return checked_.search.File(*entry);
-  return checked_.findings.Orphans()[rows_.OrphanOf(IndexRowAt(row))];
-}
-
-std::string_view SpriteTableModel::NoteOf(int row) const {
-  const std::optional<size_t> entry = EntryAt(row);
-  return entry ? checked_.findings.Note(*entry) : std::string_view();
-}
-
-std::string_view SpriteTableModel::StatusOf(int row) const {
-  const std::optional<size_t> entry = EntryAt(row);
-  if (!entry) return "orphan";
-  switch (checked_.search.Status(*entry)) {
-    case SpriteStatus::kFound: return "found";
-    case SpriteStatus::kCaseMismatch: return "case-mismatch";
-    case SpriteStatus::kMissing: return "missing";
-  }
-  return {};
-}
-
-std::string SpriteTableModel::PathOf(int row) const {
-  const SpriteSearch& search = checked_.search;
-  if (const std::optional<size_t> entry = EntryAt(row))
-    return SpritePathText(search.ItemsFolderText(), search.SpriteNameText(*entry));
-  return BitmapOf(row).pathText;
-}
-
-uint32_t SpriteTableModel::LineOf(int row) const {
-  const std::optional<size_t> entry = EntryAt(row);
-  const auto& lines = checked_.search.Table().LineList;
-  return entry && *entry < lines.size() ? lines[*entry] : 0;
-}
-
 int SpriteTableModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
@@ -120,20 +57,7 @@ QVariant SpriteTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || static_cast<size_t>(index.row()) >= rows_.size()) return {};
   const std::optional<size_t> entry = EntryAt(index.row());
   switch (role) {
-    case Qt::DisplayRole: {
-      if (!entry) {
-        if (index.column() != kSpriteColumn) return QString();
-        return DisplayText(FileOf(index.row()));
-      }
-      const SpriteRow row = checked_.search.Row(*entry);
-      switch (index.column()) {
-        case kNumberColumn: return DisplayText(row.Number);
-        case kIdColumn: return DisplayText(row.Id);
-        case kSpriteColumn: return DisplayText(row.SpriteFile);
-        case kViewColumn: return DisplayText(row.Mark);
-      }
-      return {};
-    }
+    case Qt::DisplayRole: return texts_.Cell(IndexRowAt(index.row()), index.column());
     case Qt::ToolTipRole:
       if (entry && index.column() == kNumberColumn)
         return QStringLiteral("line %1").arg(LineOf(index.row()));

@@ -8,15 +8,9 @@
 #include "core/row_index.h"
 #include "core/search_pipeline.h"
 #include "platform/native_path.h"
+#include "ui/row_texts.h"
 
 namespace zelbrin {
-
-/// Where the picture of a row is: a native path opened as it stands, or a
-/// path text that is resolved (and that messages name).
-struct RowBitmap {
-  std::optional<NativePath> file;
-  std::string pathText;
-};
 
 /// The results grid's rows: a read-only table over the last search and its
 /// findings, through a RowIndex that says which rows show and in what
@@ -39,8 +33,10 @@ class SpriteTableModel : public QAbstractTableModel {
   /// Drops every row.
   void Clear();
   /// The search and the findings the rows show.
-  const SpriteSearch& Search() const { return checked_.search; }
-  const Findings& SearchFindings() const { return checked_.findings; }
+  const SpriteSearch& Search() const { return texts_.Checked().search; }
+  const Findings& SearchFindings() const { return texts_.Checked().findings; }
+  /// The texts of the rows, by their RowIndex rows.
+  const RowTexts& Texts() const { return texts_; }
   /// Which rows show, and in what order.
   const RowIndex& Rows() const { return rows_; }
   /// The table file the search read; empty before the first.
@@ -52,26 +48,17 @@ class SpriteTableModel : public QAbstractTableModel {
   void SetOrder(RowOrder order, bool descending);
 
   /// The entry that row `row` shows; nothing for an orphan bitmap.
-  std::optional<size_t> EntryAt(int row) const;
+  std::optional<size_t> EntryAt(int row) const { return texts_.EntryOf(IndexRowAt(row)); }
   /// The RowIndex row that row `row` shows.
   uint32_t IndexRowAt(int row) const { return rows_[size_t(row)]; }
-  /// Whether row `row` has a picture to draw: a found entry or an orphan.
-  bool HasBitmap(int row) const;
-  /// Where that picture is.
-  RowBitmap BitmapOf(int row) const;
-  /// The bitmap of row `row` as the file system spells it, relative to the
-  /// items folder ('/' between folders); empty when it is missing.
-  std::string FileOf(int row) const;
-  /// The finding's note of row `row`, or the empty text.
-  std::string_view NoteOf(int row) const;
-  /// The status word of row `row`: "found", "case-mismatch", "missing" or
-  /// "orphan".
-  std::string_view StatusOf(int row) const;
-  /// The full path text of the bitmap of row `row`: where it is, or where
-  /// a missing one is looked for.
-  std::string PathOf(int row) const;
-  /// The table line an entry's row came from; 0 for an orphan bitmap.
-  uint32_t LineOf(int row) const;
+  /// RowTexts of the RowIndex row that row `row` shows.
+  bool HasBitmap(int row) const { return texts_.HasBitmap(IndexRowAt(row)); }
+  RowBitmap BitmapOf(int row) const { return texts_.BitmapOf(IndexRowAt(row)); }
+  std::string FileOf(int row) const { return texts_.FileOf(IndexRowAt(row)); }
+  std::string_view NoteOf(int row) const { return texts_.NoteOf(IndexRowAt(row)); }
+  std::string_view StatusOf(int row) const { return texts_.StatusOf(IndexRowAt(row)); }
+  std::string PathOf(int row) const { return texts_.PathOf(IndexRowAt(row)); }
+  uint32_t LineOf(int row) const { return texts_.LineOf(IndexRowAt(row)); }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -85,8 +72,7 @@ class SpriteTableModel : public QAbstractTableModel {
   void searchReplaced();
 
  private:
-  CheckedSearch checked_;
-  std::optional<NativePath> itemsFolder_;
+  RowTexts texts_;
   NativePath table_;
   RowIndex rows_;
 };
