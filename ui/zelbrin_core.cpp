@@ -12,7 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
 #include <QShowEvent>
@@ -27,7 +27,9 @@
 #include "settings/settings_file.h"
 #include "ui/about.h"
 #include "ui/display_text.h"
+#include "ui/html_export.h"
 #include "ui/link_label.h"
+#include "ui/search_counts.h"
 #include "ui/search_watcher.h"
 #include "ui/sprite_grid.h"
 #include "ui/window_placement.h"
@@ -95,13 +97,6 @@ constexpr ShowChoice kShowChoices[] = {
     {"Orphan bitmaps", RowFilter::kOrphanBitmaps, "orphans"},
     {"Found", RowFilter::kFound, "found"},
 };
-
-// "1 entry", "1,000 entries": a count and its noun, linked to the rows it counts.
-QString CountLink(size_t count, const char* one, const char* many, const char* link) {
-  return QStringLiteral("<a href=\"%1\">%2 %3</a>")
-      .arg(QLatin1String(link), QLocale(QLocale::English).toString(qulonglong(count)),
-           QLatin1String(count == 1 ? one : many));
-}
 
 // The local folder and the local file among the dropped `urls` (the first
 // of each); empty when there is none.
@@ -179,8 +174,10 @@ TFmZelbrin::TFmZelbrin(UserDialogs& dialogs, SettingsLocator settingsLocator, QW
 
 TFmZelbrin::~TFmZelbrin() {
   ZelbrinTimer->stop();
-  // The live search uses nothing of the window, but must end before it.
+  // The live search and the export use nothing of the window, but must end
+  // before it.
   liveSearch_.waitForFinished();
+  exportRun_.waitForFinished();
 }
 
 void TFmZelbrin::BuildComponents() {
@@ -257,6 +254,11 @@ void TFmZelbrin::BuildComponents() {
                      "key of many sprites"));
   Anchor(ChkMagenta, {274, 366, 138, 28}, true, false);
 
+  BtnExport = new QPushButton(QStringLiteral("Export..."), this);
+  BtnExport->setToolTip(QStringLiteral("Saves the rows shown, in their order, as a web page with "
+                                       "the counts and the pictures"));
+  Anchor(BtnExport, {274, 398, 138, 23}, true, false);
+
   LblAbout = new LinkLabel(QStringLiteral("About"), this);
   LblAbout->MakeLinkLook();
   LblAbout->SetTextColor(kMaroon);
@@ -285,6 +287,7 @@ void TFmZelbrin::BuildComponents() {
   setTabOrder(CbShow, EdtFind);
   setTabOrder(EdtFind, CbZoom);
   setTabOrder(CbZoom, ChkMagenta);
+  setTabOrder(ChkMagenta, BtnExport);
   BtnSearch->setFocus();
 
   connect(CbZoom, &QComboBox::currentIndexChanged, this, [this](int index) { SetZoom(index + 1); });
@@ -322,6 +325,7 @@ void TFmZelbrin::BuildComponents() {
   connect(BtnOpenItems, &QPushButton::clicked, this, &TFmZelbrin::BtnOpenItemsClick);
   connect(BtnOpenTable, &QPushButton::clicked, this, &TFmZelbrin::BtnOpenTableClick);
   connect(BtnSearch, &QPushButton::clicked, this, &TFmZelbrin::BtnSearchClick);
+  connect(BtnExport, &QPushButton::clicked, this, &TFmZelbrin::BtnExportClick);
   connect(EdtItemsDir, &QLineEdit::returnPressed, this, &TFmZelbrin::BtnSearchClick);
   connect(EdtTableDir, &QLineEdit::returnPressed, this, &TFmZelbrin::BtnSearchClick);
   auto* searchKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
@@ -440,17 +444,11 @@ void TFmZelbrin::ShowCodePageOf(const SpriteSearch& search) {
 }
 
 void TFmZelbrin::ShowCounts() {
-  const SpriteSearch& search = model_->Search();
-  const Findings& findings = model_->SearchFindings();
-  QStringList lines{
-      CountLink(search.size(), "entry", "entries", "all"),
-      CountLink(search.FoundCount() - search.CaseMismatchCount(), "found", "found", "found"),
-      CountLink(search.CaseMismatchCount(), "case mismatch", "case mismatches", "case-mismatch"),
-      CountLink(search.MissingCount(), "missing", "missing", "missing")};
-  if (!findings.Orphans().empty())
-    lines << CountLink(findings.Orphans().size(), "orphan", "orphans", "orphans");
-  if (search.Duplicates().size() > 0)
-    lines << CountLink(search.Duplicates().size(), "duplicate id", "duplicate ids", "duplicate-ids");
+  QStringList lines;
+  for (const SearchCount& count : CountsOf(model_->Search(), model_->SearchFindings())) {
+    lines << QStringLiteral("<a href=\"%1\">%2</a>")
+                 .arg(QLatin1String(count.link), count.text.toHtmlEscaped());
+  }
   LblCounts->setText(lines.join(QStringLiteral("<br>")));
 }
 
@@ -634,6 +632,60 @@ void TFmZelbrin::LiveSearchDone() {
   if (std::exchange(liveSearchAgain_, false)) LiveSearch();
 }
 
+void TFmZelbrin::BtnExportClick() {
+  Guarded([this] {
+    if (Exporting()) return;
+    const QString tableFile = QFile::decodeName(model_->TableFile().CStr());
+    const QFileInfo table(tableFile.isEmpty() ? QStringLiteral("zelbrin") : tableFile);
+    const std::optional<QString> chosen =
+        dialogs_.ChooseExportFile(this, table.absolutePath() + "/" + table.completeBaseName() +
+                                            QStringLiteral(".html"));
+    if (!chosen) return;
+    auto rows = std::make_shared<ExportRows>();
+    rows->texts = model_->Texts();
+    rows->tableText = model_->TableFile().Shown();
+    rows->magentaTransparent = ChkMagenta->isChecked();
+    rows->rows.reserve(size_t(model_->rowCount()));
+    for (int row = 0; row < model_->rowCount(); ++row) rows->rows.push_back(model_->IndexRowAt(row));
+    auto progress = std::make_shared<ExportProgress>();
+    exportProgress_ = progress;
+    auto* dialog = new QProgressDialog(
+        QStringLiteral("Exporting %1 rows...").arg(rows->rows.size()), QStringLiteral("Cancel"), 0,
+        int(rows->rows.size()), this);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumDuration(300);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    connect(dialog, &QProgressDialog::canceled, dialog, [progress] { progress->cancel = true; });
+    auto* poll = new QTimer(dialog);
+    connect(poll, &QTimer::timeout, dialog, [dialog, progress] {
+      dialog->setValue(int(progress->done.load()));
+    });
+    poll->start(100);
+    disconnect(&exportRun_, nullptr, this, nullptr);
+    connect(&exportRun_, &QFutureWatcher<ExportOutcome>::finished, this, [this, dialog] {
+      dialog->deleteLater();
+      exporting_ = false;
+      BtnExport->setEnabled(true);
+      const ExportOutcome outcome = exportRun_.result();
+      if (!outcome.error.isEmpty())
+        dialogs_.ShowException(this, QCoreApplication::applicationName(), outcome.error);
+    });
+    exporting_ = true;
+    BtnExport->setEnabled(false);
+    const NativePath file(PathBytes(*chosen));
+    exportRun_.setFuture(QtConcurrent::run([rows, progress, file] {
+      ExportOutcome outcome;
+      try {
+        outcome.cancelled = !ExportHtml(*rows, file, *progress);
+      } catch (const std::exception& error) {
+        outcome.error = DisplayText(error.what());
+      }
+      return outcome;
+    }));
+  });
+}
+
 void TFmZelbrin::LblAboutClick() {
   if (aboutWindow_ == nullptr) return;
   aboutWindow_->show();
@@ -679,6 +731,11 @@ void TFmZelbrin::FormClose() {
   ZelbrinTimer->stop();
   watcher_->Stop();
   liveSearch_.waitForFinished();
+  if (exportProgress_) {
+    // A page half made is never written: the file keeps what it held.
+    exportProgress_->cancel = true;
+    exportRun_.waitForFinished();
+  }
   model_->Clear();
   // A window that was never shown loaded nothing and has nothing to save.
   if (!shown_) return;

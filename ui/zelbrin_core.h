@@ -27,6 +27,7 @@ class QPushButton;
 namespace zelbrin {
 
 class LinkLabel;
+struct ExportProgress;
 class SearchWatcher;
 class SpriteGrid;
 class TFmAbout;
@@ -90,6 +91,8 @@ class TFmZelbrin : public QWidget {
   QComboBox* CbZoom;
   /// Whether magenta pixels of the sprites are drawn transparent.
   QCheckBox* ChkMagenta;
+  /// Saves the rows the grid shows, in its order, as a web page.
+  QPushButton* BtnExport;
   LinkLabel* LblAbout;
   QPushButton* BtnSearch;
   QTimer* ZelbrinTimer;
@@ -114,6 +117,11 @@ class TFmZelbrin : public QWidget {
   void BtnSearchClick();
   void LblAboutClick();
   void ZelbrinTimerTimer();
+  /// Asks where to, then writes the rows on screen as a web page (see
+  /// ExportHtml) on another thread, behind a progress dialog that cancels.
+  void BtnExportClick();
+  /// Whether an export is being written, or its end not yet told.
+  bool Exporting() const { return exporting_; }
   /// Runs the search on screen again, on another thread, when its files
   /// have changed on disk; its rows replace those on screen keeping the
   /// filter, the find text, the order, the selection and the scroll.
@@ -195,6 +203,13 @@ class TFmZelbrin : public QWidget {
   // Shared, so that taking the result copies no search and leaves the
   // future finished.
   QFutureWatcher<std::shared_ptr<LiveResult>> liveSearch_;
+  struct ExportOutcome {
+    bool cancelled = false;
+    QString error;
+  };
+  QFutureWatcher<ExportOutcome> exportRun_;
+  std::shared_ptr<ExportProgress> exportProgress_;
+  bool exporting_ = false;
   uint64_t searchCount_ = 0;  // the searches put on screen by SEARCH
   uint64_t liveSearchAfter_ = 0;  // searchCount_ when the live search started
   bool liveSearchAgain_ = false;

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocumentFragment>
+#include <QXmlStreamReader>
 #include <QWheelEvent>
 
 #include <atomic>
@@ -24,6 +25,7 @@
 
 #include "platform/io_error.h"
 #include "tests/ui/findings_sample.h"
+#include "ui/html_export.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/link_label.h"
 #include "ui/sprite_grid.h"
@@ -105,7 +107,8 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QCOMPARE(tabOrder, (QList<QWidget*>{window.BtnSearch, window.EdtItemsDir, window.EdtTableDir,
                                         window.SGSprites, window.BtnOpenItems, window.BtnOpenTable,
                                         window.CbCodePage, window.LblCounts, window.CbShow,
-                                        window.EdtFind, window.CbZoom, window.ChkMagenta}));
+                                        window.EdtFind, window.CbZoom, window.ChkMagenta,
+                                        window.BtnExport}));
 
     QCOMPARE(window.LblCodePage->text(), QStringLiteral("Code page:"));
     QStringList codePages;
@@ -939,6 +942,80 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QVERIFY(WriteBytes(Path("item/s10.bmp"), SolidBitmap(8, Qt::gray)));
     QTRY_COMPARE_WITH_TIMEOUT(Cell(10, 3), QString(), 10000);
     QCOMPARE(grid->rowAt(0), 150);
+  }
+
+  // The page holds what the grid shows, in its order, with the counts; it
+  // parses as XML, and its pictures decode to the bitmaps, pixels doubled.
+  void ExportedPageReadsBack() {
+    SearchFindingsSample();
+    TFmZelbrin& window = *window_;
+    window.CbShow->setCurrentText(QStringLiteral("Problems"));
+    window.SGSprites->SortBy(SpriteTableModel::kIdColumn);
+    dialogs_->exportAnswer = Path("page.html");
+    QTest::mouseClick(window.BtnExport, Qt::LeftButton);
+    QCOMPARE(dialogs_->exportStarts, QStringList{Path("table.html")});
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Exporting(), 10000);
+    QVERIFY(window.BtnExport->isEnabled());
+    QVERIFY(dialogs_->exceptions.isEmpty());
+
+    QXmlStreamReader page(ReadBytes(Path("page.html")));
+    QStringList counts;
+    QList<QStringList> rows;
+    QList<QImage> pictures;
+    while (!page.atEnd()) {
+      if (page.readNext() != QXmlStreamReader::StartElement) continue;
+      if (page.name() == u"li") counts << page.readElementText();
+      if (page.name() == u"tr") rows << QStringList();
+      if (page.name() != u"td") continue;
+      // A cell's text, or "picture" for a cell with a picture.
+      QString text;
+      while (page.readNext() != QXmlStreamReader::EndElement || page.name() != u"td") {
+        if (page.isCharacters()) text += page.text();
+        if (page.isStartElement() && page.name() == u"img") {
+          const QString source = page.attributes().value("src").toString();
+          QVERIFY(source.startsWith("data:image/png;base64,"));
+          pictures << QImage::fromData(QByteArray::fromBase64(source.section(',', 1).toLatin1()));
+          text = QStringLiteral("picture");
+        }
+      }
+      rows.back() << text;
+    }
+    QVERIFY2(!page.hasError(), qPrintable(page.errorString()));
+    QCOMPARE(counts, (QStringList{"6 entries", "2 found", "2 case mismatches", "2 missing",
+                                  "2 orphans", "2 duplicate ids"}));
+    QCOMPARE(rows.size(), 5);  // the header and four rows
+    QCOMPARE(rows[1], (QStringList{"5", "1", "swrod.bmp", "?", "missing", "7", "",
+                                   "did you mean sword.bmp?; id also on line 2"}));
+    QCOMPARE(rows[2], (QStringList{"1", "2", "Potion.bmp", "picture", "case-mismatch", "3",
+                                   "POTION.bmp", "2 files differ only in case: POTION.bmp, potion.bmp"}));
+    QCOMPARE(rows[3].mid(0, 4), (QStringList{"2", "3", "sub\\gem.bmp", "picture"}));
+    QCOMPARE(rows[4].mid(0, 5), (QStringList{"3", "4", "shield.bmp", "?", "missing"}));
+    QCOMPARE(pictures.size(), 2);
+    QCOMPARE(pictures[0].size(), QSize(16, 16));
+    QCOMPARE(pictures[0].pixelColor(15, 15), QColor(Qt::green));
+    QCOMPARE(pictures[1].pixelColor(0, 0), QColor(Qt::yellow));
+  }
+
+  // A page that cannot be written is reported; a cancelled one is never
+  // written, and the file keeps what it held.
+  void ExportFailsOrCancelsWithoutHarm() {
+    SearchFindingsSample();
+    TFmZelbrin& window = *window_;
+    dialogs_->exportAnswer = Path("no/such/folder/page.html");
+    QTest::mouseClick(window.BtnExport, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Exporting(), 10000);
+    QCOMPARE(dialogs_->exceptions.size(), 1);
+    QVERIFY2(dialogs_->exceptions[0].text.contains(Path("no/such/folder/page.html")),
+             qPrintable(dialogs_->exceptions[0].text));
+
+    QVERIFY(WriteBytes(Path("page.html"), "old"));
+    ExportRows rows;
+    rows.texts = window.Model().Texts();
+    rows.rows = {0, 1, 2};
+    ExportProgress progress;
+    progress.cancel = true;
+    QVERIFY(!ExportHtml(rows, NativePath(Bytes(Path("page.html"))), progress));
+    QCOMPARE(ReadBytes(Path("page.html")), QByteArray("old"));
   }
 
   void ResizeKeepsComponentsAnchored() {
