@@ -1,8 +1,11 @@
 // Timings of the main window on the offscreen platform: one timer tick (the
 // column refit and the picture check of the rows on screen, with the table
 // read as bytes and in a code page) and one full repaint of the grid, at 100
-// and at 1,000,000 rows; and "SEARCH" to "ready" over 1,000,000 entries
-// beside `zelbrin-check --format csv` on the same table and folder.
+// and at 1,000,000 rows; a keystroke in "Find:", a change of "Show:" and a
+// sort by each column at 1,000,000 rows, each with its repaint; and
+// "SEARCH" to "ready" over 1,000,000 entries beside `zelbrin-check --format
+// csv` on the same table and folder. FirstSearch, run on its own, gives the
+// peak memory of a window that has searched 1,000,000 entries.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +18,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -175,6 +179,83 @@ void Repaint(benchmark::State& state) {
       double(searched.window.SGSprites->Thumbnails().DecodeCount());
 }
 BENCHMARK(Repaint)->Arg(100)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
+// Renders what the grid shows, as the repaint after a change does.
+void RepaintGrid(SearchedWindow& searched, QImage& canvas) {
+  searched.window.SGSprites->viewport()->render(&canvas);
+}
+
+// A keystroke in "Find:" that does not narrow the text before it, so that
+// every row is asked again, and the repaint of the rows it keeps.
+void FindKeystroke(benchmark::State& state) {
+  SearchedWindow searched(int(state.range(0)));
+  QImage canvas(searched.window.SGSprites->viewport()->size(), QImage::Format_RGB32);
+  const QString texts[] = {QStringLiteral("e9"), QStringLiteral("te8")};
+  size_t keystroke = 0;
+  for (auto _ : state) {
+    searched.window.EdtFind->setText(texts[keystroke++ % 2]);
+    RepaintGrid(searched, canvas);
+  }
+  state.counters["rows_kept"] = double(searched.window.Model().rowCount());
+}
+BENCHMARK(FindKeystroke)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A change of "Show:" between two filters that each ask every row.
+void ShowChange(benchmark::State& state) {
+  SearchedWindow searched(int(state.range(0)));
+  QImage canvas(searched.window.SGSprites->viewport()->size(), QImage::Format_RGB32);
+  const QString choices[] = {QStringLiteral("Missing"), QStringLiteral("Found")};
+  size_t change = 0;
+  for (auto _ : state) {
+    searched.window.CbShow->setCurrentText(choices[change++ % 2]);
+    RepaintGrid(searched, canvas);
+  }
+  state.counters["rows_kept"] = double(searched.window.Model().rowCount());
+}
+BENCHMARK(ShowChange)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A click on a column's header: each one sorts the other way.
+void HeaderSort(benchmark::State& state) {
+  SearchedWindow searched(1'000'000);
+  QImage canvas(searched.window.SGSprites->viewport()->size(), QImage::Format_RGB32);
+  const int column = int(state.range(0));
+  for (auto _ : state) {
+    searched.window.SGSprites->SortBy(column);
+    RepaintGrid(searched, canvas);
+  }
+}
+BENCHMARK(HeaderSort)
+    ->ArgName("column")
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The first search of a window, once; run alone
+// (--benchmark_filter=FirstSearch), its peak_rss_mib is the peak memory of
+// the whole program after searching 1,000,000 entries.
+void FirstSearch(benchmark::State& state) {
+  const QString table = Workload::Get().Table(int(state.range(0)));
+  for (auto _ : state) {
+    FakeUserDialogs dialogs;
+    TFmZelbrin window(dialogs, [] { return NativePath(); });
+    window.resize(1280, 1024);
+    window.show();
+    window.EdtItemsDir->setText(Workload::Get().ItemsFolder());
+    window.EdtTableDir->setText(table);
+    window.BtnSearchClick();
+    window.ZelbrinTimerTimer();
+    QImage canvas(window.SGSprites->viewport()->size(), QImage::Format_RGB32);
+    window.SGSprites->viewport()->render(&canvas);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mib"] = double(usage.ru_maxrss) / 1024;
+  }
+}
+BENCHMARK(FirstSearch)
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void SearchToReady(benchmark::State& state) {
   SearchedWindow searched(int(state.range(0)));

@@ -16,6 +16,7 @@
 
 #include "core/findings.h"
 #include "core/item_table.h"
+#include "core/row_index.h"
 #include "core/sprite_lookup.h"
 #include "platform/path_resolver.h"
 
@@ -217,6 +218,64 @@ BENCHMARK(ExistenceStrategies)
     ->ArgsProduct({{static_cast<int64_t>(PathResolver::Strategy::kStatFirst),
                     static_cast<int64_t>(PathResolver::Strategy::kListDirectory)},
                    {1'000, 10'000, kEntries}})
+    ->Unit(benchmark::kMillisecond);
+
+// A search of 1,000,000 entries made in memory, as the GUI's benchmarks
+// search them: Ids 1000 and on, sprites "sprite0" to "sprite142856" in turn,
+// the first 100,000 of them found.
+const zelbrin::SpriteSearch& MillionEntrySearch() {
+  static const zelbrin::SpriteSearch search = [] {
+    constexpr size_t kRows = 1'000'000;
+    constexpr size_t kNames = 142'857;
+    ItemTable table;
+    std::vector<bool> found(kRows);
+    for (size_t i = 0; i < kRows; ++i) {
+      table.IdList.push_back(std::to_string(1000 + i));
+      table.SpriteNameList.push_back("sprite" + std::to_string(i % kNames));
+      table.LineList.push_back(uint32_t(i + 1));
+      found[i] = i % kNames < 100'000;
+    }
+    table.EntryCount = int32_t(kRows);
+    return zelbrin::SpriteSearch(std::move(table), "items", std::move(found));
+  }();
+  return search;
+}
+
+// A find text that does not narrow the one before, so every row is asked.
+void RowIndexFind(benchmark::State& state) {
+  const zelbrin::Findings findings;
+  zelbrin::RowIndex index;
+  index.Reset(MillionEntrySearch(), findings);
+  const char* texts[] = {"e9", "te8"};
+  size_t keystroke = 0;
+  for (auto _ : state) index.SetFind(texts[keystroke++ % 2]);
+  state.counters["rows_kept"] = double(index.size());
+}
+BENCHMARK(RowIndexFind)->Unit(benchmark::kMillisecond);
+
+void RowIndexFilter(benchmark::State& state) {
+  const zelbrin::Findings findings;
+  zelbrin::RowIndex index;
+  index.Reset(MillionEntrySearch(), findings);
+  const zelbrin::RowFilter filters[] = {zelbrin::RowFilter::kMissing, zelbrin::RowFilter::kFound};
+  size_t change = 0;
+  for (auto _ : state) index.SetFilter(filters[change++ % 2]);
+  state.counters["rows_kept"] = double(index.size());
+}
+BENCHMARK(RowIndexFilter)->Unit(benchmark::kMillisecond);
+
+// A sort by one column (0 number, 1 Id, 2 sprite, 3 status), descending
+// when the second argument is 1.
+void RowIndexSort(benchmark::State& state) {
+  const zelbrin::Findings findings;
+  zelbrin::RowIndex index;
+  index.Reset(MillionEntrySearch(), findings);
+  const auto order = static_cast<zelbrin::RowOrder>(state.range(0));
+  for (auto _ : state) index.SetOrder(order, state.range(1) != 0);
+}
+BENCHMARK(RowIndexSort)
+    ->ArgNames({"column", "descending"})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

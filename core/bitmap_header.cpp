@@ -83,6 +83,11 @@ BitmapSides BitmapSidesOf(std::string_view header) {
   return {std::abs(fields.width), std::abs(fields.height)};
 }
 
+int BitmapBitsPerPixel(std::string_view header) {
+  const InfoFields fields = ReadInfoFields(header);
+  return fields.parsed ? int(fields.bits) : 0;
+}
+
 bool HasKnownInfoHeader(std::string_view header) {
   if (header.size() < kInfoSizeOffset + 4) return false;
   switch (LittleEndianAt(header, kInfoSizeOffset, 4)) {

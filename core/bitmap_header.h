@@ -31,6 +31,11 @@ struct BitmapSides {
 /// holds them.
 BitmapSides BitmapSidesOf(std::string_view header);
 
+/// The bits per pixel that the bitmap file beginning with `header` claims;
+/// 0 when the bytes do not begin with the "BM" magic and an info header
+/// that holds them.
+int BitmapBitsPerPixel(std::string_view header);
+
 /// Whether the info header has one of the sizes that Windows and OS/2 bitmaps
 /// use (12, 16, 40, 52, 56, 64, 108, 124 bytes).
 bool HasKnownInfoHeader(std::string_view header);

@@ -159,6 +159,13 @@ TEST_P(BitmapSidesTest, ReadFromTheInfoHeader) {
   EXPECT_EQ(sides.height, row.sides.height);
 }
 
+TEST(BitmapBitsPerPixelTest, ReadFromEitherInfoHeader) {
+  EXPECT_EQ(BitmapBitsPerPixel(kGood), 24);
+  EXPECT_EQ(BitmapBitsPerPixel(BitmapFile({.infoBytes = 12, .bits = 4}, "", "")), 4);
+  EXPECT_EQ(BitmapBitsPerPixel(kGood.substr(0, 25)), 0);
+  EXPECT_EQ(BitmapBitsPerPixel("MB" + kGood.substr(2)), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, BitmapSidesTest, ::testing::ValuesIn(kSidesCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

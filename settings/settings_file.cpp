@@ -99,23 +99,23 @@ void ReadSettingsFrom(NativePath file, std::span<const SettingLookup> lookups) {
 
 // The lines of the settings file into `path`, once it exists.
 void WriteSettingsLines(const NativePath& path, std::string_view itemsFolder,
-                        std::string_view tableFile, std::string_view codePage) {
+                        std::string_view tableFile, std::span<const SettingLine> moreLines) {
   const auto line = [](std::string_view key, std::string_view value) {
     return std::string(key) + "=" + std::string(value.substr(0, value.find_first_of(kLineBreaks)));
   };
-  const std::string itemsLine = line(kItemsDirectoryKey, itemsFolder);
-  const std::string tableLine = line(kTableDirectoryKey, tableFile);
-  const std::string codePageLine = line(kCodePageKey, codePage);
-  const std::array<std::string_view, 7> lines = {
+  std::vector<std::string> texts = {line(kItemsDirectoryKey, itemsFolder),
+                                    line(kTableDirectoryKey, tableFile)};
+  for (const SettingLine& more : moreLines) {
+    if (!more.value.empty()) texts.push_back(line(more.key, more.value));
+  }
+  std::vector<std::string_view> lines = {
       "//Zelbrin v1.00+ Configuration File",
       " ",
       "//[ S E T T I N G S ]",
       " ",
-      itemsLine,
-      tableLine,
-      codePageLine,
   };
-  ReplaceFileWithLines(path, std::span(lines).first(codePage.empty() ? 6 : 7));
+  lines.insert(lines.end(), texts.begin(), texts.end());
+  ReplaceFileWithLines(path, lines);
 }
 
 }  // namespace
@@ -159,20 +159,32 @@ EnsureResult EnsureFileExists(const NativePath& file) {
 std::string CannotCreateReport() { return "Error " + std::to_string(kFailedCreation); }
 
 EnsureResult WriteSettings(PathText path, const std::string& itemsFolder,
-                           const std::string& tableFile, std::string_view codePage) {
+                           const std::string& tableFile, std::span<const SettingLine> moreLines) {
   const ResolvedPath file = ResolvePath(path);
   const EnsureResult result = EnsureFileAt(file.path, file.IsFile());
   if (result != EnsureResult::kCannotCreate)
-    WriteSettingsLines(file.path, itemsFolder, tableFile, codePage);
+    WriteSettingsLines(file.path, itemsFolder, tableFile, moreLines);
   return result;
 }
 
 EnsureResult WriteSettings(const NativePath& path, const std::string& itemsFolder,
-                           const std::string& tableFile, std::string_view codePage) {
+                           const std::string& tableFile, std::span<const SettingLine> moreLines) {
   const EnsureResult result = EnsureFileExists(path);
   if (result != EnsureResult::kCannotCreate)
-    WriteSettingsLines(path, itemsFolder, tableFile, codePage);
+    WriteSettingsLines(path, itemsFolder, tableFile, moreLines);
   return result;
+}
+
+EnsureResult WriteSettings(PathText path, const std::string& itemsFolder,
+                           const std::string& tableFile, std::string_view codePage) {
+  const SettingLine line{kCodePageKey, codePage};
+  return WriteSettings(path, itemsFolder, tableFile, {&line, 1});
+}
+
+EnsureResult WriteSettings(const NativePath& path, const std::string& itemsFolder,
+                           const std::string& tableFile, std::string_view codePage) {
+  const SettingLine line{kCodePageKey, codePage};
+  return WriteSettings(path, itemsFolder, tableFile, {&line, 1});
 }
 
 NativePath SettingsPathIn(const NativePath& programFolder) {

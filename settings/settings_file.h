@@ -16,6 +16,13 @@ inline constexpr std::string_view kTableDirectoryKey = "TableDirectory";
 /// chosen, after the six lines that every reader of the file knows.
 inline constexpr std::string_view kCodePageKey = "CodePage";
 
+/// How big the thumbnails are drawn (2 to 4 times); the line is there only
+/// when they are not drawn at their own size.
+inline constexpr std::string_view kZoomKey = "Zoom";
+/// "1" when magenta pixels of the thumbnails are drawn transparent; the line
+/// is there only then.
+inline constexpr std::string_view kMagentaTransparentKey = "MagentaTransparent";
+
 /// The settings file's name, in the executable's folder.
 inline constexpr std::string_view kSettingsFileName = "Settings.cfg";
 /// The folder of the user's configuration folder that holds the settings
@@ -91,6 +98,20 @@ EnsureResult WriteSettings(PathText path, const std::string& itemsFolder,
                            const std::string& tableFile, std::string_view codePage = {});
 EnsureResult WriteSettings(const NativePath& path, const std::string& itemsFolder,
                            const std::string& tableFile, std::string_view codePage = {});
+
+/// A line after the six: a key and its value.
+struct SettingLine {
+  std::string_view key;
+  std::string_view value;
+};
+
+/// WriteSettings with `moreLines` after the six lines, in their order, each
+/// "KEY=VALUE" cut at its value's first line break as the paths are; a line
+/// whose value is empty is left out.
+EnsureResult WriteSettings(PathText path, const std::string& itemsFolder,
+                           const std::string& tableFile, std::span<const SettingLine> moreLines);
+EnsureResult WriteSettings(const NativePath& path, const std::string& itemsFolder,
+                           const std::string& tableFile, std::span<const SettingLine> moreLines);
 
 /// The settings file of a program whose executable is in `programFolder`:
 /// SettingsFileName in that folder (as the system names it) when the folder

@@ -158,6 +158,19 @@ TEST_F(SettingsFileTest, CodePageLineRoundTripsAndLeavesTheSixLinesAlone) {
   EXPECT_TRUE(reporter_.reports.empty());
 }
 
+TEST_F(SettingsFileTest, MoreLinesFollowTheSixInOrderLeavingOutEmptyValues) {
+  const SettingLine more[] = {
+      {kCodePageKey, ""}, {kZoomKey, "3"}, {kMagentaTransparentKey, "1\r\nItemsDirectory=/x"}};
+  reporter_(WriteSettings(path_, "i", "t", more));
+  EXPECT_EQ(ReadFileBytes(path_), SettingsFileBytes("i", "t") + "Zoom=3\r\nMagentaTransparent=1\r\n");
+  std::string zoom, magenta;
+  const SettingLookup lookups[] = {{kZoomKey, &zoom}, {kMagentaTransparentKey, &magenta}};
+  ReadSettings(path_, lookups);
+  EXPECT_EQ(zoom, "3");
+  EXPECT_EQ(magenta, "1");
+  EXPECT_TRUE(reporter_.reports.empty());
+}
+
 TEST_F(SettingsFileTest, WriterUsesAFileWhoseNameDiffersOnlyInCase) {
   const std::string lowerCase = folder_.Write("settings.cfg", "old");
   reporter_(WriteSettings(path_, "i", "t"));

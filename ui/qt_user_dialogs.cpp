@@ -43,6 +43,16 @@ std::optional<QString> QtUserDialogs::RunOpenFile(QWidget* owner, OpenFileDialog
   return state.FileName;
 }
 
+std::optional<QString> QtUserDialogs::ChooseExportFile(QWidget* owner, const QString& start) {
+  QFileDialog dialog(owner, QObject::tr("Export"), QFileInfo(start).absolutePath());
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilter(QObject::tr("Web page (*.html)"));
+  dialog.setDefaultSuffix(QStringLiteral("html"));
+  dialog.selectFile(QFileInfo(start).fileName());
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front();
+}
+
 void QtUserDialogs::ShowErrorDialog(QWidget* owner, const QString& text) {
   QMessageBox::critical(owner, QObject::tr("Error"), text, QMessageBox::Ok);
 }

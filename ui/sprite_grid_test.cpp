@@ -1,5 +1,10 @@
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +26,7 @@
 
 #include "tests/bad_input/bitmap_bytes.h"
 #include "tests/folder_listings.h"
+#include "tests/ui/findings_sample.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/sprite_grid.h"
 
@@ -118,16 +124,6 @@ QByteArray LargeSolidBitmap(int side, QColor colour) {
   return {bytes.data(), qsizetype(bytes.size())};
 }
 
-QByteArray SolidBitmap(int size, QColor colour) {
-  QImage image(size, size, QImage::Format_RGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "BMP");
-  return bytes;
-}
-
 }  // namespace
 
 class SpriteGridTest : public QObject, protected WindowFixture {
@@ -145,6 +141,46 @@ class SpriteGridTest : public QObject, protected WindowFixture {
     QCOMPARE(window_->StatusText(), QStringLiteral("ready"));
   }
   QImage GridPixels() { return Grid().viewport()->grab().toImage(); }
+  // Shows the window and searches the sample with every kind of finding.
+  void SearchFindingsSample() {
+    QVERIFY(WriteFindingsSample(dir_->path()));
+    ShownWindow();
+    Search(Path("item"), Path("table.txt"));
+    QCOMPARE(window_->StatusText(), QStringLiteral("ready"));
+  }
+  QStringList Column(int column) {
+    QStringList texts;
+    for (int row = 0; row < Grid().model()->rowCount(); ++row)
+      texts << Grid().model()->index(row, column).data().toString();
+    return texts;
+  }
+  QList<int> Widths() {
+    QList<int> widths;
+    for (int column = 0; column < 4; ++column) widths << Grid().columnWidth(column);
+    return widths;
+  }
+  void ClickHeader(int column) {
+    QHeaderView* header = Grid().horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + 4, 8));
+  }
+  // Drags the right border of `column` in the header by `dx` pixels.
+  void DragBorder(int column, int dx) {
+    QHeaderView* header = Grid().horizontalHeader();
+    const int x = header->sectionViewportPosition(column) + header->sectionSize(column) - 1;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(x, 8));
+    QTest::mouseMove(header->viewport(), QPoint(x + dx / 2, 8));
+    QTest::mouseMove(header->viewport(), QPoint(x + dx, 8));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(x + dx, 8));
+  }
+  QString ToolTipAt(int row, int column) {
+    const QModelIndex index = Grid().model()->index(row, column);
+    Grid().scrollTo(index);
+    const QPoint inCell = Grid().visualRect(index).center();
+    QHelpEvent help(QEvent::ToolTip, inCell, Grid().viewport()->mapToGlobal(inCell));
+    QCoreApplication::sendEvent(Grid().viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  }
   // Where the sprite of `row` starts in the grid's viewport.
   QPoint SpriteOrigin(int row) {
     const QRect cell = Grid().visualRect(Grid().model()->index(row, 3));
@@ -276,6 +312,7 @@ class SpriteGridTest : public QObject, protected WindowFixture {
     }
     ShowSearch(table);
     window_->ZelbrinTimerTimer();
+    GridPixels();  // lays the viewport out beside the scroll bar the rows ask for
     const QSize grid = Grid().viewport()->size();
     QCOMPARE(GridPixels().pixelColor(grid.width() - 1, grid.height() - 1), QColor(Qt::green));
     const int visible = grid.height() / SpriteGrid::kRowHeight + 1;
@@ -362,7 +399,7 @@ class SpriteGridTest : public QObject, protected WindowFixture {
     const QPoint inCell = Grid().visualRect(bad).center();
     QHelpEvent help(QEvent::ToolTip, inCell, Grid().viewport()->mapToGlobal(inCell));
     QCoreApplication::sendEvent(Grid().viewport(), &help);
-    QCOMPARE(QToolTip::text(), Grid().BrokenReason(bad));
+    QCOMPARE(QToolTip::text(), "bad.bmp\n" + Grid().BrokenReason(bad));
     QVERIFY(dialogs_->exceptions.isEmpty());
 
     // The next ticks neither reload nor report it.
@@ -443,6 +480,257 @@ class SpriteGridTest : public QObject, protected WindowFixture {
     QVERIFY(HasColour(GridPixels(), Grid().visualRect(cell), QColor(192, 0, 0)));
     QCOMPARE(Grid().BrokenReason(cell),
              Path("item") + QStringLiteral("\\дракон.bmp: No such file or directory"));
+  }
+
+  // Clicks on the headers, in turn, and the numbers of the rows after the
+  // last: each column sorts ascending, a second click descending; Ids by
+  // their value, sprites ignoring case, "View" missing first.
+  void HeaderClickSorts_data() {
+    QTest::addColumn<QList<int>>("clicks");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::newRow("ID") << QList<int>{1} << QStringList{"0", "4", "5", "1", "2", "3"};
+    QTest::newRow("ID twice") << QList<int>{1, 1} << QStringList{"3", "2", "1", "0", "4", "5"};
+    QTest::newRow("sprite") << QList<int>{2} << QStringList{"0", "1", "3", "2", "4", "5"};
+    QTest::newRow("view") << QList<int>{3} << QStringList{"3", "5", "1", "2", "0", "4"};
+    QTest::newRow("view twice") << QList<int>{3, 3} << QStringList{"0", "4", "1", "2", "3", "5"};
+    QTest::newRow("number twice") << QList<int>{0, 0} << QStringList{"5", "4", "3", "2", "1", "0"};
+    QTest::newRow("ID, then sprite")
+        << QList<int>{1, 1, 2} << QStringList{"0", "1", "3", "2", "4", "5"};
+  }
+  void HeaderClickSorts() {
+    QFETCH(QList<int>, clicks);
+    QFETCH(QStringList, numbers);
+    SearchFindingsSample();
+    QVERIFY(!Grid().horizontalHeader()->isSortIndicatorShown());
+    for (const int column : clicks) ClickHeader(column);
+    QCOMPARE(Column(0), numbers);
+    QCOMPARE(Grid().horizontalHeader()->sortIndicatorSection(), clicks.back());
+    // A new search keeps the order.
+    QTest::mouseClick(window_->BtnSearch, Qt::LeftButton);
+    QCOMPARE(Column(0), numbers);
+  }
+
+  // "№" and "ID" grow to their widest texts when a search lands, and keep a
+  // width the user drags; "Sprite" takes what is left. The sample of the
+  // program changes nothing at the design size.
+  void ColumnsFitTheirTexts() {
+    ShownWindow();
+    Search(QStringLiteral(ZELBRIN_SOURCE_DIR "/examples/item"),
+           QStringLiteral(ZELBRIN_SOURCE_DIR "/examples/table/idnum2itemresnametable.txt"));
+    window_->ZelbrinTimerTimer();
+    QCOMPARE(Widths(), (QList<int>{36, 55, 122, 27}));
+
+    QByteArray table;
+    for (int i = 0; i < 12000; ++i) table += QByteArray::number(i % 100) + "#s#\n";
+    table += "24749123456789#s#\n";
+    QVERIFY(WriteBytes(Path("table.txt"), table));
+    QDir().mkpath(Path("item"));
+    Search(Path("item"), Path("table.txt"));
+    const QFontMetrics metrics = Grid().fontMetrics();
+    QVERIFY(Widths()[0] > metrics.horizontalAdvance("12000"));
+    QVERIFY(Widths()[1] > metrics.horizontalAdvance("24749123456789"));
+    QVERIFY(Widths()[1] > 55);
+    QCOMPARE(Widths()[3], 27);
+    QCOMPARE(Widths()[2], 264 - Widths()[0] - Widths()[1] - 27 - 24);
+    QCOMPARE(ToolTipAt(12000, 1), QString());
+
+    const int measured = Widths()[1];
+    DragBorder(1, -60);
+    const int id = Widths()[1];
+    QCOMPARE(id, measured - 60);
+    window_->ZelbrinTimerTimer();
+    QCOMPARE(Widths()[1], id);
+    QCOMPARE(Widths()[2], 264 - Widths()[0] - id - 27 - 24);
+    QCOMPARE(ToolTipAt(12000, 1), QStringLiteral("24749123456789"));
+    // The border between "Sprite" and "View" widens "View".
+    DragBorder(2, -20);
+    window_->ZelbrinTimerTimer();
+    QCOMPARE(Widths()[3], 47);
+    QCOMPARE(Widths()[2], 264 - Widths()[0] - id - 47 - 24);
+    // The next search measures again, but the user's widths stay.
+    Search(Path("item"), Path("table.txt"));
+    QCOMPARE(Widths()[1], id);
+    QCOMPARE(Widths()[3], 47);
+  }
+
+  // What each kind of cell tells when the pointer rests on it.
+  void ToolTips_data() {
+    QTest::addColumn<QString>("show");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("number: the table line") << "All" << 2 << 0 << "line 4";
+    QTest::newRow("an ID that fits") << "All" << 2 << 1 << "";
+    QTest::newRow("found") << "All" << 0 << 3 << "alpha.bmp\n8 x 8 pixels, 24 bits per pixel";
+    QTest::newRow("case mismatch")
+        << "All" << 1 << 3
+        << "POTION.bmp, found only by ignoring case\n8 x 8 pixels, 24 bits per pixel\n"
+           "2 files differ only in case: POTION.bmp, potion.bmp";
+    QTest::newRow("missing, with a hint")
+        << "All" << 5 << 3 << "missing\ndid you mean sword.bmp?; id also on line 2";
+    QTest::newRow("orphan")
+        << "Orphan bitmaps" << 0 << 3
+        << "Sub/Old.BMP\n8 x 8 pixels, 24 bits per pixel\nno entry uses it";
+  }
+  void ToolTips() {
+    QFETCH(QString, show);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, tip);
+    SearchFindingsSample();
+    window_->CbShow->setCurrentText(show);
+    window_->ZelbrinTimerTimer();
+    QCOMPARE(ToolTipAt(row, column), tip);
+    QCOMPARE(window_->EdtTableDir->toolTip(), Path("table.txt"));
+  }
+
+  // Rows are selected whole, with Shift and Ctrl; Ctrl+C copies them with a
+  // header line; a sort and a filter keep the rows selected.
+  void SelectedRowsCopiedAndKept() {
+    SearchFindingsSample();
+    const auto clickRow = [this](int row, Qt::KeyboardModifiers modifiers) {
+      QTest::mouseClick(Grid().viewport(), Qt::LeftButton, modifiers,
+                        Grid().visualRect(Grid().model()->index(row, 1)).center());
+    };
+    clickRow(1, {});
+    clickRow(3, Qt::ShiftModifier);
+    clickRow(5, Qt::ControlModifier);
+    QCOMPARE(Grid().SelectedRows(), (std::vector<int>{1, 2, 3, 5}));
+    QTest::keyClick(&Grid(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("№\tID\tSprite\tStatus\tLine\tFile\tNote\n"
+                            "1\t2\tPotion.bmp\tcase-mismatch\t3\tPOTION.bmp\t"
+                            "2 files differ only in case: POTION.bmp, potion.bmp\n"
+                            "2\t3\tsub\\gem.bmp\tcase-mismatch\t4\tSub/Gem.bmp\t\n"
+                            "3\t4\tshield.bmp\tmissing\t5\t\tdid you mean shield.png?\n"
+                            "5\t1\tswrod.bmp\tmissing\t7\t\t"
+                            "did you mean sword.bmp?; id also on line 2\n"));
+    const auto selectedNumbers = [this] {
+      QStringList numbers;
+      for (const int row : Grid().SelectedRows())
+        numbers << Grid().model()->index(row, 0).data().toString();
+      return numbers;
+    };
+    ClickHeader(2);
+    QCOMPARE(selectedNumbers(), (QStringList{"1", "3", "2", "5"}));
+    window_->CbShow->setCurrentText(QStringLiteral("Missing"));
+    QCOMPARE(selectedNumbers(), (QStringList{"3", "5"}));
+    QCOMPARE(Grid().currentIndex().data().toString(), QStringLiteral("5"));
+  }
+
+  // Each action of the context menu on the row of number `row` (with the
+  // row of number `also` selected too, when not -1): what it copies or
+  // hands to the desktop.
+  void ContextMenuActions_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("also");
+    QTest::addColumn<QString>("copied");  // '@' for the temporary folder
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("copy path of a missing bitmap")
+        << "Copy path" << 3 << -1 << "@/item\\shield.bmp" << "";
+    QTest::newRow("copy paths") << "Copy path" << 0 << 2 << "@/item\\alpha.bmp\n@/item\\sub\\gem.bmp"
+                                << "";
+    QTest::newRow("copy file name") << "Copy file name" << 2 << -1 << "sub\\gem.bmp" << "";
+    QTest::newRow("copy table lines")
+        << "Copy table line" << 2 << 3 << "3#sub\\gem#\n4#shield#" << "";
+    QTest::newRow("open bitmap spelt otherwise on disk")
+        << "Open bitmap" << 1 << -1 << "" << "@/item/POTION.bmp";
+    QTest::newRow("show in folder") << "Show in folder" << 2 << -1 << "" << "@/item/Sub";
+    QTest::newRow("show the folder of a missing bitmap")
+        << "Show in folder" << 3 << -1 << "" << "@/item";
+  }
+  void ContextMenuActions() {
+    QFETCH(QString, action);
+    QFETCH(int, row);
+    QFETCH(int, also);
+    QFETCH(QString, copied);
+    QFETCH(QString, opened);
+    SearchFindingsSample();
+    QGuiApplication::clipboard()->clear();
+    if (also >= 0) Grid().selectRow(also);
+    const QPoint at = Grid().visualRect(Grid().model()->index(row, 1)).center();
+    if (also >= 0)
+      QTest::mouseClick(Grid().viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    const std::unique_ptr<QMenu> menu = Grid().ContextMenuAt(at);
+    QAction* chosen = nullptr;
+    for (QAction* item : menu->actions()) {
+      if (item->text() == action) chosen = item;
+    }
+    QVERIFY(chosen != nullptr && chosen->isEnabled());
+    chosen->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied.replace('@', dir_->path()));
+    QCOMPARE(dialogs_->urls, opened.isEmpty() ? QList<QUrl>()
+                                              : QList<QUrl>{QUrl::fromLocalFile(
+                                                    opened.replace('@', dir_->path()))});
+    QVERIFY(dialogs_->exceptions.isEmpty());
+  }
+
+  // What the menu cannot do is not offered, and a table gone since the
+  // search is reported.
+  void ContextMenuLimits() {
+    SearchFindingsSample();
+    const auto menuAt = [this](int row) {
+      return Grid().ContextMenuAt(Grid().visualRect(Grid().model()->index(row, 1)).center());
+    };
+    const auto enabled = [](QMenu& menu, const QString& text) {
+      for (QAction* item : menu.actions()) {
+        if (item->text() == text) return item->isEnabled();
+      }
+      return false;
+    };
+    QVERIFY(!enabled(*menuAt(3), QStringLiteral("Open bitmap")));
+    window_->CbShow->setCurrentText(QStringLiteral("Orphan bitmaps"));
+    QVERIFY(!enabled(*menuAt(0), QStringLiteral("Copy table line")));
+    QVERIFY(enabled(*menuAt(0), QStringLiteral("Open bitmap")));
+    window_->CbShow->setCurrentText(QStringLiteral("All"));
+    QVERIFY(QFile::remove(Path("table.txt")));
+    const std::unique_ptr<QMenu> menu = menuAt(0);
+    for (QAction* item : menu->actions()) {
+      if (item->text() == QStringLiteral("Copy table line")) item->trigger();
+    }
+    QCOMPARE(dialogs_->exceptions.size(), 1);
+    QVERIFY(dialogs_->exceptions[0].text.startsWith("cannot open " + Path("table.txt")));
+  }
+
+  // At 2x and 3x each pixel of a sprite is a square of 2 x 2 or 3 x 3
+  // pixels, from the cell's top left corner (+2).
+  void ZoomDrawsSharpPixels_data() {
+    QTest::addColumn<int>("zoom");
+    QTest::newRow("2x") << 2;
+    QTest::newRow("3x") << 3;
+  }
+  void ZoomDrawsSharpPixels() {
+    QFETCH(int, zoom);
+    QVERIFY(WriteBytes(Path("item/a.bmp"), BitmapBytes(6, 5, 8)));
+    ShowSearch("1#a#\n2#a#\n");
+    window_->CbZoom->setCurrentIndex(zoom - 1);
+    QCOMPARE(Grid().rowHeight(0), SpriteGrid::kRowHeight * zoom);
+    QVERIFY(ShowsPicture(GridPixels(), SpriteOrigin(0), QSize(6, 5) * zoom, [&](int x, int y) {
+      return kPalette[IndexAt(x / zoom, y / zoom, 4)];
+    }));
+  }
+
+  // With the toggle on, pure magenta shows the cell beneath; other colours,
+  // near magenta too, stay.
+  void MagentaIsTransparent() {
+    QImage image(4, 1, QImage::Format_RGB32);
+    const QColor colours[] = {QColor(255, 0, 255), QColor(254, 0, 255), Qt::blue,
+                              QColor(255, 0, 255)};
+    for (int x = 0; x < 4; ++x) image.setPixelColor(x, 0, colours[x]);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    QVERIFY(WriteBytes(Path("item/a.bmp"), bytes));
+    ShowSearch("1#a#\n");
+    const QColor base = Grid().palette().color(QPalette::Base);
+    QVERIFY(ShowsPicture(GridPixels(), SpriteOrigin(0), {4, 1}, [&](int x, int) { return colours[x]; }));
+    window_->ChkMagenta->setChecked(true);
+    const QColor keyed[] = {base, colours[1], colours[2], base};
+    QVERIFY(ShowsPicture(GridPixels(), SpriteOrigin(0), {4, 1}, [&](int x, int) { return keyed[x]; }));
+    window_->ChkMagenta->setChecked(false);
+    QVERIFY(ShowsPicture(GridPixels(), SpriteOrigin(0), {4, 1}, [&](int x, int) { return colours[x]; }));
   }
 
   // An empty file is an empty picture: no mark, no reason, nothing drawn.

@@ -4,22 +4,49 @@
 #include <QGuiApplication>
 #include <QPalette>
 
-#include "ui/display_text.h"
 
 namespace zelbrin {
 
 SpriteTableModel::SpriteTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void SpriteTableModel::SetSearch(SpriteSearch search) {
+void SpriteTableModel::SetSearch(CheckedSearch search, const SearchPlan& plan) {
   beginResetModel();
-  search_ = std::move(search);
+  texts_ = RowTexts(std::make_shared<const CheckedSearch>(std::move(search)), plan.itemsFolder);
+  table_ = plan.table;
+  rows_.Reset(texts_.Checked().search, texts_.Checked().findings);
+  endResetModel();
+  emit searchReplaced();
+}
+
+void SpriteTableModel::Clear() {
+  beginResetModel();
+  rows_.Clear();
+  texts_ = RowTexts();
+  table_ = NativePath();
+  endResetModel();
+  emit searchReplaced();
+}
+
+void SpriteTableModel::SetFilter(RowFilter filter) {
+  beginResetModel();
+  rows_.SetFilter(filter);
   endResetModel();
 }
 
-void SpriteTableModel::Clear() { SetSearch(SpriteSearch()); }
+void SpriteTableModel::SetFind(const QString& text) {
+  beginResetModel();
+  rows_.SetFind(text.toStdString());
+  endResetModel();
+}
+
+void SpriteTableModel::SetOrder(RowOrder order, bool descending) {
+  beginResetModel();
+  rows_.SetOrder(order, descending);
+  endResetModel();
+}
 
 int SpriteTableModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(search_.size());
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
 int SpriteTableModel::columnCount(const QModelIndex& parent) const {
@@ -27,18 +54,14 @@ int SpriteTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant SpriteTableModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || static_cast<size_t>(index.row()) >= search_.size()) return {};
+  if (!index.isValid() || static_cast<size_t>(index.row()) >= rows_.size()) return {};
+  const std::optional<size_t> entry = EntryAt(index.row());
   switch (role) {
-    case Qt::DisplayRole: {
-      const SpriteRow row = search_.Row(static_cast<size_t>(index.row()));
-      switch (index.column()) {
-        case kNumberColumn: return DisplayText(row.Number);
-        case kIdColumn: return DisplayText(row.Id);
-        case kSpriteColumn: return DisplayText(row.SpriteFile);
-        case kViewColumn: return DisplayText(row.Mark);
-      }
+    case Qt::DisplayRole: return texts_.Cell(IndexRowAt(index.row()), index.column());
+    case Qt::ToolTipRole:
+      if (entry && index.column() == kNumberColumn)
+        return QStringLiteral("line %1").arg(LineOf(index.row()));
       return {};
-    }
     case Qt::BackgroundRole:
       // The number column looks like the header, as a fixed column does.
       if (index.column() == kNumberColumn) return QGuiApplication::palette().button();

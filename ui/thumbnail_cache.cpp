@@ -33,10 +33,10 @@ QString SizeFault(int64_t width, int64_t height) {
       .arg(kMax);
 }
 
-// Whether `thumbnail` holds all of the part `shown` of a picture of `whole`.
-bool Holds(const Thumbnail& thumbnail, QSize whole, QSize shown) {
+// Whether `thumbnail` holds all of the part `shown` of its picture.
+bool Holds(const Thumbnail& thumbnail, QSize shown) {
   if (thumbnail.image.isNull()) return true;  // nothing to draw, nothing more to load
-  const QSize needed = whole.boundedTo(shown);
+  const QSize needed = thumbnail.whole.boundedTo(shown);
   return thumbnail.image.width() >= needed.width() && thumbnail.image.height() >= needed.height();
 }
 
@@ -54,7 +54,7 @@ const Thumbnail& ThumbnailCache::Get(const std::string& pathText, QSize shown) {
   Entry* entry = Find(entries_, pathText);
   if (entry == nullptr)
     return Load(entries_, pathText, resolver_.Resolve(pathText).path, pathText, shown).thumbnail;
-  if (Holds(entry->thumbnail, entry->whole, shown)) return entry->thumbnail;
+  if (Holds(entry->thumbnail, shown)) return entry->thumbnail;
   return Load(entries_, pathText, entry->nativePath, pathText, shown).thumbnail;
 }
 
@@ -67,7 +67,7 @@ bool ThumbnailCache::Refresh(const std::string& pathText, QSize shown) {
   }
   FileStamp now = StampOf(entry->nativePath);
   if (now.error == 0) {
-    if (now == entry->stamp && Holds(entry->thumbnail, entry->whole, shown)) return false;
+    if (now == entry->stamp && Holds(entry->thumbnail, shown)) return false;
     Load(entries_, pathText, NativePath(entry->nativePath), pathText, shown);
     return true;
   }
@@ -76,7 +76,7 @@ bool ThumbnailCache::Refresh(const std::string& pathText, QSize shown) {
   NativePath nativePath = resolver_.Resolve(pathText).path;
   now = StampOf(nativePath);
   if (now == entry->stamp && nativePath == entry->nativePath &&
-      Holds(entry->thumbnail, entry->whole, shown)) {
+      Holds(entry->thumbnail, shown)) {
     return false;
   }
   Load(entries_, pathText, std::move(nativePath), pathText, shown);
@@ -86,7 +86,7 @@ bool ThumbnailCache::Refresh(const std::string& pathText, QSize shown) {
 const Thumbnail& ThumbnailCache::Get(const NativePath& file, QSize shown) {
   shown = shown.expandedTo({1, 1});
   Entry* entry = Find(nativeEntries_, file.Native());
-  if (entry != nullptr && Holds(entry->thumbnail, entry->whole, shown)) return entry->thumbnail;
+  if (entry != nullptr && Holds(entry->thumbnail, shown)) return entry->thumbnail;
   return Load(nativeEntries_, file.Native(), file, file.Shown(), shown).thumbnail;
 }
 
@@ -96,7 +96,7 @@ bool ThumbnailCache::Refresh(const NativePath& file, QSize shown) {
   // A missing file's stamp is its error, equal from tick to tick while it
   // stays missing.
   if (entry != nullptr && StampOf(file) == entry->stamp &&
-      Holds(entry->thumbnail, entry->whole, shown)) {
+      Holds(entry->thumbnail, shown)) {
     return false;
   }
   Load(nativeEntries_, file.Native(), file, file.Shown(), shown);
@@ -118,6 +118,12 @@ void ThumbnailCache::Clear() {
   entries_.clear();
   nativeEntries_.clear();
   resolver_.Clear();
+}
+
+void ThumbnailCache::SetMagentaTransparent(bool transparent) {
+  if (transparent == magentaTransparent_) return;
+  magentaTransparent_ = transparent;
+  Clear();
 }
 
 int64_t ThumbnailCache::PictureBytes() const {
@@ -202,8 +208,9 @@ void ThumbnailCache::Decode(int fd, QSize shown, Entry& entry) {
   // and the format the header asks for, and leaves every pixel that a
   // run-length stream skips or never reaches as it was. Filled with palette
   // index 0 beforehand, the same file gives the same picture every time.
-  entry.whole = QSize(int(width), int(height));
-  QImage image(entry.whole, reader.imageFormat());
+  thumbnail.whole = QSize(int(width), int(height));
+  thumbnail.bitsPerPixel = BitmapBitsPerPixel(header);
+  QImage image(thumbnail.whole, reader.imageFormat());
   if (image.isNull()) {
     thumbnail.error =
         QStringLiteral("cannot be decoded (no memory for %1 x %2 pixels)").arg(width).arg(height);
@@ -223,11 +230,23 @@ void ThumbnailCache::Decode(int fd, QSize shown, Entry& entry) {
   }
   // Only the part that can show is kept, converted once here, so that
   // painting copies pixels and converts nothing.
-  const QSize kept = entry.whole.boundedTo(shown);
+  const QSize kept = thumbnail.whole.boundedTo(shown);
   const QImage part = kept == image.size() ? image : image.copy(QRect(QPoint(0, 0), kept));
   image = QImage();
-  thumbnail.image = part.convertToFormat(
-      part.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  if (!magentaTransparent_) {
+    thumbnail.image = part.convertToFormat(
+        part.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    return;
+  }
+  QImage keyed = part.convertToFormat(QImage::Format_ARGB32);
+  constexpr QRgb kMagenta = 0xFF00FF;
+  for (int y = 0; y < keyed.height(); ++y) {
+    auto* const line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+    for (int x = 0; x < keyed.width(); ++x) {
+      if ((line[x] & 0xFFFFFF) == kMagenta) line[x] = 0;
+    }
+  }
+  thumbnail.image = keyed.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 }  // namespace zelbrin

@@ -21,6 +21,8 @@ namespace zelbrin {
 struct Thumbnail {
   QImage image;   ///< null for an empty file and for one that does not load
   QString error;  ///< the reason a file does not load; empty when it loads
+  QSize whole;    ///< the picture's size as the file has it, once decoded
+  int bitsPerPixel = 0;  ///< as the file's header says, once decoded
 
   bool Broken() const { return !error.isEmpty(); }
 };
@@ -73,6 +75,11 @@ class ThumbnailCache {
   /// Forgets every thumbnail and every folder.
   void Clear();
 
+  /// Whether pixels of pure magenta (255, 0, 255), the colour key of many
+  /// sprites, load as transparent; a change forgets every thumbnail.
+  void SetMagentaTransparent(bool transparent);
+  bool MagentaTransparent() const { return magentaTransparent_; }
+
   /// How many images have been decoded since the cache was made.
   size_t DecodeCount() const { return decodeCount_; }
   /// How many thumbnails are kept.
@@ -88,7 +95,6 @@ class ThumbnailCache {
     Thumbnail thumbnail;
     FileStamp stamp;
     NativePath nativePath;
-    QSize whole;  // the picture's size as the file has it
     uint64_t pass = 0;
   };
 
@@ -109,6 +115,7 @@ class ThumbnailCache {
   LastingResolver resolver_;
   uint64_t pass_ = 0;
   size_t decodeCount_ = 0;
+  bool magentaTransparent_ = false;
 };
 
 }  // namespace zelbrin

@@ -31,6 +31,10 @@ class UserDialogs {
   /// Returns the chosen file name, which need not exist, or nothing on cancel.
   virtual std::optional<QString> RunOpenFile(QWidget* owner, OpenFileDialogState& dialog) = 0;
 
+  /// Lets the user name the web page to export to, starting at `start`.
+  /// Returns its path, or nothing when the user cancels.
+  virtual std::optional<QString> ChooseExportFile(QWidget* owner, const QString& start) = 0;
+
   /// The error dialog: `text`, an error icon and a single OK button.
   virtual void ShowErrorDialog(QWidget* owner, const QString& text) = 0;
 

@@ -1,22 +1,31 @@
 #include <QClipboard>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
+#include <QXmlStreamReader>
+#include <QWheelEvent>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
 
 #include "platform/io_error.h"
+#include "tests/ui/findings_sample.h"
+#include "ui/html_export.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/link_label.h"
 #include "ui/sprite_grid.h"
@@ -46,6 +55,22 @@ class MainWindowTest : public QObject, protected WindowFixture {
       }
     }
     return {};
+  }
+  // The texts of `column` in the rows the grid shows.
+  QStringList Column(int column) const {
+    QStringList texts;
+    for (int row = 0; row < window_->Model().rowCount(); ++row) texts << Cell(row, column);
+    return texts;
+  }
+  static QString PlainText(const QLabel* label) {
+    return QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+  }
+  // Shows the window and searches the sample with every kind of finding.
+  void SearchFindingsSample() {
+    QVERIFY(WriteFindingsSample(dir_->path()));
+    ShownWindow();
+    Search(Path("item"), Path("table.txt"));
+    QCOMPARE(window_->StatusText(), QStringLiteral("ready"));
   }
   // The sample folder: a table in table/ and bitmaps (any bytes) in item/.
   void WriteSample(const QByteArray& table) {
@@ -81,7 +106,9 @@ class MainWindowTest : public QObject, protected WindowFixture {
     } while (widget != window.BtnSearch);
     QCOMPARE(tabOrder, (QList<QWidget*>{window.BtnSearch, window.EdtItemsDir, window.EdtTableDir,
                                         window.SGSprites, window.BtnOpenItems, window.BtnOpenTable,
-                                        window.CbCodePage}));
+                                        window.CbCodePage, window.LblCounts, window.CbShow,
+                                        window.EdtFind, window.CbZoom, window.ChkMagenta,
+                                        window.BtnExport}));
 
     QCOMPARE(window.LblCodePage->text(), QStringLiteral("Code page:"));
     QStringList codePages;
@@ -386,22 +413,46 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QCOMPARE(window_->StatusText(), QStringLiteral("ready"));
   }
 
-  void SearchWithoutTableKeepsLastSearch_data() {
+  // A search that cannot find what it needs says so, naming the path, and
+  // leaves the last search on screen.
+  void SearchWithoutPathsKeepsLastSearch_data() {
+    QTest::addColumn<QString>("items");
     QTest::addColumn<QString>("table");
-    QTest::newRow("empty box") << QString();
-    QTest::newRow("no such file") << "table/missing.txt";
-    QTest::newRow("a folder") << "table";
+    QTest::addColumn<QString>("message");  // '@' for the temporary folder
+    QTest::newRow("empty table box") << "item" << "" << "Choose the table file first.";
+    QTest::newRow("empty items box") << "" << "table/t.txt" << "Choose the items folder first.";
+    QTest::newRow("both boxes empty")
+        << "" << "" << "Choose the items folder and the table file first.";
+    QTest::newRow("no such table")
+        << "item" << "table/missing.txt" << "There is no table file at\n@/table/missing.txt";
+    QTest::newRow("table is a folder") << "item" << "table" << "There is no table file at\n@/table";
+    QTest::newRow("no such items folder")
+        << "elsewhere" << "table/t.txt" << "There is no items folder at\n@/elsewhere";
+    QTest::newRow("items folder is a file")
+        << "table/t.txt" << "table/t.txt" << "There is no items folder at\n@/table/t.txt";
   }
-  void SearchWithoutTableKeepsLastSearch() {
+  void SearchWithoutPathsKeepsLastSearch() {
+    QFETCH(QString, items);
     QFETCH(QString, table);
+    QFETCH(QString, message);
     WriteSample("1#sword#\n2#dagger#\n");
     ShownWindow();
     Search(Path("item"), Path("table/t.txt"));
-    Search(Path("elsewhere"), table.isEmpty() ? table : Path(table));
+    QSignalSpy titles(window_.get(), &QWidget::windowTitleChanged);
+    Search(items.isEmpty() ? items : Path(items), table.isEmpty() ? table : Path(table));
+    QCOMPARE(dialogs_->errorDialogs, QStringList{message.replace('@', dir_->path())});
+    QCOMPARE(titles.size(), 2);
     QCOMPARE(window_->StatusText(), QStringLiteral("ready"));
     QCOMPARE(window_->Model().rowCount(), 2);
+    QCOMPARE(Cell(0, 3), QString());
     QCOMPARE(Cell(1, 1), QStringLiteral("2"));
     QVERIFY(dialogs_->exceptions.isEmpty());
+  }
+
+  void EmptyBoxesSayWhatToChoose() {
+    TFmZelbrin& window = ShownWindow();
+    QCOMPARE(window.EdtItemsDir->placeholderText(), QStringLiteral("choose the items folder"));
+    QCOMPARE(window.EdtTableDir->placeholderText(), QStringLiteral("choose the table file"));
   }
 
   // The code page line after the six, and the choice it selects.
@@ -461,6 +512,81 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QCOMPARE(ShownWindow().CbCodePage->currentText(), reloaded);
   }
 
+  // The zoom and the magenta choice, each a line of its own after the code
+  // page's, only when not the default; read back by the next window. A value
+  // that means nothing reads as the default.
+  void SavesViewChoicesOnlyWhenNotDefault_data() {
+    QTest::addColumn<QByteArray>("stored");  // the lines after the six before
+    QTest::addColumn<int>("zoom");           // 0: left as loaded
+    QTest::addColumn<int>("magenta");        // -1: left as loaded
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("defaults") << QByteArray() << 0 << -1 << QByteArray();
+    QTest::newRow("zoom 3") << QByteArray() << 3 << -1 << QByteArray("Zoom=3\r\n");
+    QTest::newRow("magenta") << QByteArray() << 0 << 1 << QByteArray("MagentaTransparent=1\r\n");
+    QTest::newRow("all three kept")
+        << QByteArray("CodePage=cp1251\r\nZoom=2\r\nMagentaTransparent=1\r\n") << 0 << -1
+        << QByteArray("CodePage=cp1251\r\nZoom=2\r\nMagentaTransparent=1\r\n");
+    QTest::newRow("back to the defaults")
+        << QByteArray("Zoom=4\r\nMagentaTransparent=1\r\n") << 1 << 0 << QByteArray();
+    QTest::newRow("values that mean nothing")
+        << QByteArray("Zoom=9\r\nMagentaTransparent=yes\r\n") << 0 << -1 << QByteArray();
+  }
+  void SavesViewChoicesOnlyWhenNotDefault() {
+    QFETCH(QByteArray, stored);
+    QFETCH(int, zoom);
+    QFETCH(int, magenta);
+    QFETCH(QByteArray, saved);
+    const QByteArray sixLines = SettingsFileBytes("/i", "/t.txt");
+    QVERIFY(WriteBytes(SettingsFile(), sixLines + stored));
+    TFmZelbrin& window = ShownWindow();
+    if (zoom != 0) window.CbZoom->setCurrentIndex(zoom - 1);
+    if (magenta >= 0) window.ChkMagenta->setChecked(magenta == 1);
+    const int shownZoom = window.SGSprites->Zoom();
+    const bool shownMagenta = window.ChkMagenta->isChecked();
+    window.close();
+    QCOMPARE(ReadBytes(SettingsFile()), sixLines + saved);
+    TFmZelbrin& next = ShownWindow();
+    QCOMPARE(next.SGSprites->Zoom(), shownZoom);
+    QCOMPARE(next.CbZoom->currentText(), QStringLiteral("%1x").arg(shownZoom));
+    QCOMPARE(next.ChkMagenta->isChecked(), shownMagenta);
+  }
+
+  // Ctrl++ (or Ctrl+=), Ctrl+- and Ctrl+0 anywhere, and Ctrl+wheel over the
+  // grid, step the zoom within 1x to 4x; rows and "View" grow with it.
+  void ZoomKeysAndWheel() {
+    TFmZelbrin& window = ShownWindow();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+      QWidget* viewport = window.SGSprites->viewport();
+      QWheelEvent event(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), {},
+                        QPoint(0, delta), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(viewport, &event);
+    };
+    QTest::keyClick(&window, Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(window.SGSprites->Zoom(), 2);
+    QTest::keyClick(&window, Qt::Key_Equal, Qt::ControlModifier);
+    QCOMPARE(window.CbZoom->currentText(), QStringLiteral("3x"));
+    wheel(120, Qt::ControlModifier);
+    wheel(120, Qt::ControlModifier);
+    QCOMPARE(window.SGSprites->Zoom(), 4);
+    QCOMPARE(window.SGSprites->verticalHeader()->defaultSectionSize(), 88);
+    QCOMPARE(window.SGSprites->columnWidth(3), 108);
+    QCOMPARE(window.SGSprites->columnWidth(2), 264 - 36 - 55 - 108 - 24);
+    QTest::keyClick(&window, Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(window.SGSprites->Zoom(), 3);
+    wheel(60, Qt::ControlModifier);  // half a notch, twice: one step
+    wheel(-60, Qt::NoModifier);      // scrolls; the zoom stays
+    wheel(60, Qt::ControlModifier);
+    QCOMPARE(window.SGSprites->Zoom(), 4);
+    QTest::keyClick(&window, Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(window.SGSprites->Zoom(), 1);
+    QCOMPARE(window.SGSprites->columnWidth(3), 27);
+    QCOMPARE(window.SGSprites->verticalHeader()->defaultSectionSize(), 22);
+    QTest::keyClick(&window, Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(window.SGSprites->Zoom(), 1);
+  }
+
   // A table written in cp1251 beside bitmaps named in UTF-8: each choice's
   // rows, and what LblDetected says of the search.
   void CodePageSearch_data() {
@@ -517,18 +643,21 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QCOMPARE(window.LblDetected->text(), QString());
   }
 
-  void ChooserCancelLeavesLoading_data() {
+  void ChooserCancelReturnsToReady_data() {
     QTest::addColumn<bool>("tableChooser");
     QTest::newRow("items folder") << false;
     QTest::newRow("table file") << true;
   }
-  void ChooserCancelLeavesLoading() {
+  void ChooserCancelReturnsToReady() {
     QFETCH(bool, tableChooser);
     TFmZelbrin& window = ShownWindow();
     window.EdtItemsDir->setText("/a");
     window.EdtTableDir->setText("/b.txt");
+    QSignalSpy titles(&window, &QWidget::windowTitleChanged);
     QTest::mouseClick(tableChooser ? window.BtnOpenTable : window.BtnOpenItems, Qt::LeftButton);
-    QCOMPARE(window.windowTitle(), QStringLiteral("Quennet - Zelbrin : loading.."));
+    QCOMPARE(titles.size(), 2);
+    QCOMPARE(titles[0][0].toString(), QStringLiteral("Quennet - Zelbrin : loading.."));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Quennet - Zelbrin : ready"));
     QCOMPARE(window.EdtItemsDir->text(), QStringLiteral("/a"));
     QCOMPARE(window.EdtTableDir->text(), QStringLiteral("/b.txt"));
     QCOMPARE(dialogs_->directoryStarts.size() + dialogs_->openFileStarts.size(), 1);
@@ -623,6 +752,270 @@ class MainWindowTest : public QObject, protected WindowFixture {
     Search(Path("item"), Path("table/t.txt"));
     QCOMPARE(window.StatusText(), QStringLiteral("ready"));
     QCOMPARE(window.Model().rowCount(), 2);
+  }
+
+  void CountsOfTheSearch() {
+    SearchFindingsSample();
+    QCOMPARE(PlainText(window_->LblCounts),
+             QStringLiteral("6 entries\n2 found\n2 case mismatches\n2 missing\n2 orphans\n"
+                            "2 duplicate ids"));
+    // Orphans and repeated Ids are counted only when there are some.
+    QVERIFY(WriteBytes(Path("table.txt"), "1#alpha#\n2#POTION#\n3#potion#\n4#sub\\gem#\n"
+                                          "5#sword#\n6#Sub\\Old#\n7#none#\n"));
+    QTest::mouseClick(window_->BtnSearch, Qt::LeftButton);
+    QCOMPARE(PlainText(window_->LblCounts),
+             QStringLiteral("7 entries\n4 found\n2 case mismatches\n1 missing"));
+  }
+
+  // Each choice of "Show:", chosen in the list and by the link of its count:
+  // the numbers (for orphans the sprites) of the rows it shows.
+  void ShowsTheRowsOfEachKind_data() {
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("link");  // empty: no count links to it
+    QTest::addColumn<QStringList>("numbers");
+    QTest::newRow("all") << "All" << "all" << QStringList{"0", "1", "2", "3", "4", "5"};
+    QTest::newRow("problems") << "Problems" << "" << QStringList{"1", "2", "3", "5"};
+    QTest::newRow("missing") << "Missing" << "missing" << QStringList{"3", "5"};
+    QTest::newRow("case mismatches") << "Case mismatches" << "case-mismatch" << QStringList{"1", "2"};
+    QTest::newRow("duplicate ids") << "Duplicate ids" << "duplicate-ids" << QStringList{"4", "5"};
+    QTest::newRow("orphan bitmaps")
+        << "Orphan bitmaps" << "orphans" << QStringList{"Sub/Old.BMP", "potion.bmp"};
+    QTest::newRow("found") << "Found" << "found" << QStringList{"0", "4"};
+  }
+  void ShowsTheRowsOfEachKind() {
+    QFETCH(QString, choice);
+    QFETCH(QString, link);
+    QFETCH(QStringList, numbers);
+    SearchFindingsSample();
+    TFmZelbrin& window = *window_;
+    const int column = choice == "Orphan bitmaps" ? 2 : 0;
+    window.CbShow->setCurrentText(choice);
+    QCOMPARE(Column(column), numbers);
+    if (column == 2) QCOMPARE(Column(0), QStringList(numbers.size(), QString()));
+    if (link.isEmpty()) return;
+    window.CbShow->setCurrentText(QStringLiteral("Problems"));
+    emit window.LblCounts->linkActivated(link);
+    QCOMPARE(window.CbShow->currentText(), choice);
+    QCOMPARE(Column(column), numbers);
+  }
+
+  // "Find:" narrows the rows as it is typed, within the rows "Show:" keeps;
+  // Ctrl+F goes to it and Escape clears it.
+  void FindNarrowsAsItIsTyped() {
+    SearchFindingsSample();
+    TFmZelbrin& window = *window_;
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), window.EdtFind);
+    QTest::keyClicks(window.EdtFind, QStringLiteral("S"));
+    QCOMPARE(Column(2), (QStringList{"sub\\gem.bmp", "shield.bmp", "sword.bmp", "swrod.bmp"}));
+    QTest::keyClicks(window.EdtFind, QStringLiteral("w"));
+    QCOMPARE(Column(0), (QStringList{"4", "5"}));
+    window.CbShow->setCurrentText(QStringLiteral("Missing"));
+    QCOMPARE(Column(0), (QStringList{"5"}));
+    QTest::keyClick(window.EdtFind, Qt::Key_Backspace);
+    QTest::keyClicks(window.EdtFind, QStringLiteral("2"));  // an Id
+    QCOMPARE(Column(0), QStringList());
+    QTest::keyClick(window.EdtFind, Qt::Key_Escape);
+    QCOMPARE(window.EdtFind->text(), QString());
+    QCOMPARE(Column(0), (QStringList{"3", "5"}));
+    // A new search keeps what "Show:" and "Find:" say.
+    QTest::keyClicks(window.EdtFind, QStringLiteral("shield"));
+    QTest::mouseClick(window.BtnSearch, Qt::LeftButton);
+    QCOMPARE(Column(0), (QStringList{"3"}));
+  }
+
+  // Return or Enter on SEARCH or in a path box, and F5 anywhere, search.
+  void KeysThatSearch_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return on SEARCH") << "search" << int(Qt::Key_Return);
+    QTest::newRow("Enter on SEARCH") << "search" << int(Qt::Key_Enter);
+    QTest::newRow("Return in the items box") << "items" << int(Qt::Key_Return);
+    QTest::newRow("Enter in the table box") << "table" << int(Qt::Key_Enter);
+    QTest::newRow("F5 in the find box") << "find" << int(Qt::Key_F5);
+    QTest::newRow("F5 in the grid") << "grid" << int(Qt::Key_F5);
+  }
+  void KeysThatSearch() {
+    QFETCH(QString, where);
+    QFETCH(int, key);
+    WriteSample("1#sword#\n2#dagger#\n");
+    TFmZelbrin& window = ShownWindow();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.EdtItemsDir->setText(Path("item"));
+    window.EdtTableDir->setText(Path("table/t.txt"));
+    const QMap<QString, QWidget*> widgets{{"search", window.BtnSearch},
+                                          {"items", window.EdtItemsDir},
+                                          {"table", window.EdtTableDir},
+                                          {"find", window.EdtFind},
+                                          {"grid", window.SGSprites}};
+    widgets[where]->setFocus();
+    QTest::keyClick(widgets[where], Qt::Key(key));
+    QCOMPARE(window.Model().rowCount(), 2);
+    QCOMPARE(window.StatusText(), QStringLiteral("ready"));
+  }
+
+  // A dropped folder becomes the items folder and a dropped file the table
+  // file, wherever they land; then the search runs. Other drops are refused.
+  void DropSetsPathsAndSearches_data() {
+    QTest::addColumn<QStringList>("dropped");  // below the temporary folder
+    QTest::addColumn<QString>("items");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("both at once") << QStringList{"table/t.txt", "item"} << "item" << "table/t.txt"
+                                  << 2;
+    QTest::newRow("a folder") << QStringList{"item"} << "item" << "table/u.txt" << 1;
+    QTest::newRow("a file") << QStringList{"table/t.txt"} << "/nowhere" << "table/t.txt" << 0;
+  }
+  void DropSetsPathsAndSearches() {
+    QFETCH(QStringList, dropped);
+    QFETCH(QString, items);
+    QFETCH(QString, table);
+    QFETCH(int, rows);
+    WriteSample("1#sword#\n2#dagger#\n");
+    QVERIFY(WriteBytes(Path("table/u.txt"), "1#sword#\n"));
+    TFmZelbrin& window = ShownWindow();
+    window.EdtItemsDir->setText(QStringLiteral("/nowhere"));
+    window.EdtTableDir->setText(Path("table/u.txt"));
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& name : dropped) urls << QUrl::fromLocalFile(Path(name));
+    mime.setUrls(urls);
+    const QPoint onTheBox = window.EdtTableDir->geometry().center();
+    QDragEnterEvent enter(onTheBox, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(onTheBox, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&window, &drop);
+    QCOMPARE(window.EdtItemsDir->text(), items.startsWith('/') ? items : Path(items));
+    QCOMPARE(window.EdtTableDir->text(), Path(table));
+    QCOMPARE(window.Model().rowCount(), rows);
+    QCOMPARE(dialogs_->errorDialogs.size(), rows == 0 ? 1 : 0);
+
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.org/a.txt"))});
+    QDragEnterEvent refused(onTheBox, Qt::CopyAction, &web, Qt::LeftButton, {});
+    refused.ignore();
+    QCoreApplication::sendEvent(&window, &refused);
+    QVERIFY(!refused.isAccepted());
+  }
+
+  // A bitmap that appears for a missing row, and a change of the table, are
+  // on screen without SEARCH; the filter, the order and the selection stay.
+  void LiveResultsFollowTheFiles() {
+    SearchFindingsSample();
+    TFmZelbrin& window = *window_;
+    window.CbShow->setCurrentText(QStringLiteral("Problems"));
+    window.SGSprites->SortBy(SpriteTableModel::kIdColumn);
+    QCOMPARE(Column(0), (QStringList{"5", "1", "2", "3"}));
+    window.SGSprites->selectRow(1);
+    QVERIFY(WriteBytes(Path("item/shield.bmp"), SolidBitmap(8, Qt::gray)));
+    QTRY_COMPARE_WITH_TIMEOUT(Column(0), (QStringList{"5", "1", "2"}), 10000);
+    QCOMPARE(window.SGSprites->SelectedRows(), std::vector<int>{1});
+    QCOMPARE(PlainText(window.LblCounts).section('\n', 1, 1), QStringLiteral("3 found"));
+
+    QVERIFY(WriteBytes(Path("table.txt"), ReadBytes(Path("table.txt")) + "8#new#\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(Column(0), (QStringList{"5", "1", "2", "6"}), 10000);
+    QCOMPARE(window.SGSprites->SelectedRows(), std::vector<int>{1});
+    QCOMPARE(window.StatusText(), QStringLiteral("ready"));
+    QVERIFY(dialogs_->errorDialogs.isEmpty() && dialogs_->exceptions.isEmpty());
+  }
+
+  // A table replaced by a rename, as editors save, is followed too; the
+  // grid keeps its scroll position.
+  void LiveResultsKeepTheScroll() {
+    QByteArray table;
+    for (int i = 0; i < 300; ++i) table += QByteArray::number(i) + "#s" + QByteArray::number(i) + "#\n";
+    QVERIFY(WriteBytes(Path("table.txt"), table));
+    QDir().mkpath(Path("item"));
+    ShownWindow();
+    Search(Path("item"), Path("table.txt"));
+    SpriteGrid* grid = window_->SGSprites;
+    grid->verticalScrollBar()->setValue(150);
+    QCOMPARE(grid->rowAt(0), 150);
+    QVERIFY(WriteBytes(Path("new.txt"), table + "300#s300#\n"));
+    QVERIFY(::rename(Bytes(Path("new.txt")).c_str(), Bytes(Path("table.txt")).c_str()) == 0);
+    QTRY_COMPARE_WITH_TIMEOUT(window_->Model().rowCount(), 301, 10000);
+    QCOMPARE(grid->rowAt(0), 150);
+    QVERIFY(WriteBytes(Path("item/s10.bmp"), SolidBitmap(8, Qt::gray)));
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(10, 3), QString(), 10000);
+    QCOMPARE(grid->rowAt(0), 150);
+  }
+
+  // The page holds what the grid shows, in its order, with the counts; it
+  // parses as XML, and its pictures decode to the bitmaps, pixels doubled.
+  void ExportedPageReadsBack() {
+    SearchFindingsSample();
+    TFmZelbrin& window = *window_;
+    window.CbShow->setCurrentText(QStringLiteral("Problems"));
+    window.SGSprites->SortBy(SpriteTableModel::kIdColumn);
+    dialogs_->exportAnswer = Path("page.html");
+    QTest::mouseClick(window.BtnExport, Qt::LeftButton);
+    QCOMPARE(dialogs_->exportStarts, QStringList{Path("table.html")});
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Exporting(), 10000);
+    QVERIFY(window.BtnExport->isEnabled());
+    QVERIFY(dialogs_->exceptions.isEmpty());
+
+    QXmlStreamReader page(ReadBytes(Path("page.html")));
+    QStringList counts;
+    QList<QStringList> rows;
+    QList<QImage> pictures;
+    while (!page.atEnd()) {
+      if (page.readNext() != QXmlStreamReader::StartElement) continue;
+      if (page.name() == u"li") counts << page.readElementText();
+      if (page.name() == u"tr") rows << QStringList();
+      if (page.name() != u"td") continue;
+      // A cell's text, or "picture" for a cell with a picture.
+      QString text;
+      while (page.readNext() != QXmlStreamReader::EndElement || page.name() != u"td") {
+        if (page.isCharacters()) text += page.text();
+        if (page.isStartElement() && page.name() == u"img") {
+          const QString source = page.attributes().value("src").toString();
+          QVERIFY(source.startsWith("data:image/png;base64,"));
+          pictures << QImage::fromData(QByteArray::fromBase64(source.section(',', 1).toLatin1()));
+          text = QStringLiteral("picture");
+        }
+      }
+      rows.back() << text;
+    }
+    QVERIFY2(!page.hasError(), qPrintable(page.errorString()));
+    QCOMPARE(counts, (QStringList{"6 entries", "2 found", "2 case mismatches", "2 missing",
+                                  "2 orphans", "2 duplicate ids"}));
+    QCOMPARE(rows.size(), 5);  // the header and four rows
+    QCOMPARE(rows[1], (QStringList{"5", "1", "swrod.bmp", "?", "missing", "7", "",
+                                   "did you mean sword.bmp?; id also on line 2"}));
+    QCOMPARE(rows[2], (QStringList{"1", "2", "Potion.bmp", "picture", "case-mismatch", "3",
+                                   "POTION.bmp", "2 files differ only in case: POTION.bmp, potion.bmp"}));
+    QCOMPARE(rows[3].mid(0, 4), (QStringList{"2", "3", "sub\\gem.bmp", "picture"}));
+    QCOMPARE(rows[4].mid(0, 5), (QStringList{"3", "4", "shield.bmp", "?", "missing"}));
+    QCOMPARE(pictures.size(), 2);
+    QCOMPARE(pictures[0].size(), QSize(16, 16));
+    QCOMPARE(pictures[0].pixelColor(15, 15), QColor(Qt::green));
+    QCOMPARE(pictures[1].pixelColor(0, 0), QColor(Qt::yellow));
+  }
+
+  // A page that cannot be written is reported; a cancelled one is never
+  // written, and the file keeps what it held.
+  void ExportFailsOrCancelsWithoutHarm() {
+    SearchFindingsSample();
+    TFmZelbrin& window = *window_;
+    dialogs_->exportAnswer = Path("no/such/folder/page.html");
+    QTest::mouseClick(window.BtnExport, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Exporting(), 10000);
+    QCOMPARE(dialogs_->exceptions.size(), 1);
+    QVERIFY2(dialogs_->exceptions[0].text.contains(Path("no/such/folder/page.html")),
+             qPrintable(dialogs_->exceptions[0].text));
+
+    QVERIFY(WriteBytes(Path("page.html"), "old"));
+    ExportRows rows;
+    rows.texts = window.Model().Texts();
+    rows.rows = {0, 1, 2};
+    ExportProgress progress;
+    progress.cancel = true;
+    QVERIFY(!ExportHtml(rows, NativePath(Bytes(Path("page.html"))), progress));
+    QCOMPARE(ReadBytes(Path("page.html")), QByteArray("old"));
   }
 
   void ResizeKeepsComponentsAnchored() {

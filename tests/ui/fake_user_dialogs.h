@@ -20,10 +20,12 @@ class FakeUserDialogs : public UserDialogs {
 
   std::optional<QString> directoryAnswer;  // nothing: the user cancels
   std::optional<QString> openFileAnswer;
+  std::optional<QString> exportAnswer;
   std::function<void()> beforeAnswer;  // runs inside either chooser, may throw
 
   QStringList directoryStarts;
   QStringList openFileStarts;
+  QStringList exportStarts;
   QStringList errorDialogs;
   QList<Report> exceptions;
   QList<Report> infos;
@@ -39,6 +41,10 @@ class FakeUserDialogs : public UserDialogs {
     if (beforeAnswer) beforeAnswer();
     if (openFileAnswer) dialog.FileName = *openFileAnswer;
     return openFileAnswer;
+  }
+  std::optional<QString> ChooseExportFile(QWidget*, const QString& start) override {
+    exportStarts << start;
+    return exportAnswer;
   }
   void ShowErrorDialog(QWidget*, const QString& text) override { errorDialogs << text; }
   void ShowException(QWidget*, const QString& caption, const QString& text) override {

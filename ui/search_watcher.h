@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QTimer>
+
+namespace zelbrin {
+
+class SpriteSearch;
+struct SearchPlan;
+
+/// Tells when the files a search read have changed on disk: the table file,
+/// and the folders where its bitmaps are or would be (the items folder and
+/// the folders below it that missing sprites name). Changes are gathered
+/// until none has come for a quiet moment, then `changed` is emitted once.
+class SearchWatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  /// How long the files must stay unchanged before `changed`.
+  static constexpr int kQuietMilliseconds = 600;
+  /// At most this many folders below the items folder are watched.
+  static constexpr int kMostFolders = 256;
+
+  explicit SearchWatcher(QObject* parent = nullptr);
+
+  /// Watches what `search`, made by `plan`, read; forgets what was
+  /// watched before.
+  void Watch(const SearchPlan& plan, const SpriteSearch& search);
+  /// Watches nothing.
+  void Stop();
+
+ signals:
+  void changed();
+
+ private:
+  void Noticed();
+
+  QFileSystemWatcher watcher_;
+  QTimer quiet_;
+  QString table_;
+};
+
+}  // namespace zelbrin
