@@ -61,7 +61,7 @@ TEST_F(CheckCli, CsvListsEveryEntryWithQuoting) {
   // A '"' is never part of a Windows name: there the file cannot be made.
   const std::string quoted = "5,105,\"say \"\"hi\"\".bmp\",missing,,7,,\n";
 #else
-  const std::string quoted = "5,105,\"say \"\"hi\"\".bmp\",found,\"" + items_ +
+  const std::string quoted = R"(5,105,"say ""hi"".bmp",found,")" + items_ +
                              "\\say \"\"hi\"\".bmp\",7,\"say \"\"hi\"\".bmp\",\n";
 #endif
   EXPECT_EQ(result.out,
