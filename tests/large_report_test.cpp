@@ -63,23 +63,34 @@ TEST(LargeReport, RowsOfEveryRunComeOutInOrder) {
     const std::string status = !found ? "missing" : i % 100 == 0 ? "case-mismatch" : "found";
     const std::string note = i < 50'000 ? "" : "id also on line " + std::to_string(i % 50'000 + 1);
     const std::string sprite = name(i) + ".bmp";
-    csv += n + "," + id + "," + sprite + "," + status + "," + (found ? items + "\\" + sprite : "") +
-           "," + line + "," + (found ? file(i) : "") + "," + note + "\n";
-    if (status != "found") {
-      text += tablePath + ":" + line + ": " + status + ": " + sprite +
-              (found ? " is " + file(i) + " on disk" : "") + " (id " + id + ")" +
-              (note.empty() ? "" : "; " + note) + "\n";
+    std::string path;
+    if (found) path.append(items).append("\\").append(sprite);
+    const std::string shownFile = found ? file(i) : "";
+    for (const std::string& field : {n, id, sprite, status, path, line, shownFile}) {
+      csv.append(field).append(",");
     }
-    const std::string row =
-        "{\"number\":" + n + ",\"id\":\"" + id + "\",\"sprite\":\"" + sprite + "\",\"status\":\"" +
-        status + "\",\"path\":\"" + (found ? items + "\\\\" + sprite : "") + "\",\"line\":" + line +
-        ",\"file\":\"" + (found ? file(i) : "") + "\",\"note\":\"" + note + "\"}";
-    json += (json.empty() ? "\n" : ",\n") + row;
-    if (!found) missingJson += (missingJson.empty() ? "\n" : ",\n") + row;
+    csv.append(note).append("\n");
+    if (status != "found") {
+      text.append(tablePath).append(":").append(line).append(": ").append(status);
+      text.append(": ").append(sprite);
+      if (found) text.append(" is ").append(file(i)).append(" on disk");
+      text.append(" (id ").append(id).append(")");
+      if (!note.empty()) text.append("; ").append(note);
+      text.append("\n");
+    }
+    std::string jsonPath = path;
+    if (found) jsonPath.insert(items.size(), "\\");
+    std::string row = R"({"number":)";
+    row.append(n).append(R"(,"id":")").append(id).append(R"(","sprite":")").append(sprite);
+    row.append(R"(","status":")").append(status).append(R"(","path":")").append(jsonPath);
+    row.append(R"(","line":)").append(line).append(R"(,"file":")").append(shownFile);
+    row.append(R"(","note":")").append(note).append(R"("})");
+    json.append(json.empty() ? "\n" : ",\n").append(row);
+    if (!found) missingJson.append(missingJson.empty() ? "\n" : ",\n").append(row);
   }
   const auto run = [&](const char* format, bool missingOnly) {
     std::vector<std::string> arguments{"--items", items, "--table", tablePath, "--format", format};
-    if (missingOnly) arguments.push_back("--missing-only");
+    if (missingOnly) arguments.emplace_back("--missing-only");
     return RunCheck(arguments).out;
   };
   EXPECT_EQ(FirstDifference(run("csv", false), csv), "");
