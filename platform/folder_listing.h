@@ -24,7 +24,10 @@ enum class ListedKind : unsigned char {
 struct FolderIdentity {
   uint64_t volume = 0;
   uint64_t index = 0;
-  friend auto operator<=>(const FolderIdentity&, const FolderIdentity&) = default;
+  friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
+  friend bool operator<(const FolderIdentity& a, const FolderIdentity& b) {
+    return a.volume != b.volume ? a.volume < b.volume : a.index < b.index;
+  }
 };
 
 /// Lists the folder spelt `folder`: once it is open, asks `opened` with its
