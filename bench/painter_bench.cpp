@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -185,32 +186,35 @@ void RepaintGrid(SearchedWindow& searched, QImage& canvas) {
   searched.window.SGSprites->viewport()->render(&canvas);
 }
 
-// A keystroke in "Find:" that does not narrow the text before it, so that
-// every row is asked again, and the repaint of the rows it keeps.
-void FindKeystroke(benchmark::State& state) {
+// Changes that alternate, each `change(k)` followed by the repaint of the
+// rows it keeps.
+void AlternatingChanges(benchmark::State& state,
+                        const std::function<void(SearchedWindow&, size_t)>& change) {
   SearchedWindow searched(int(state.range(0)));
   QImage canvas(searched.window.SGSprites->viewport()->size(), QImage::Format_RGB32);
-  const QString texts[] = {QStringLiteral("e9"), QStringLiteral("te8")};
-  size_t keystroke = 0;
+  size_t k = 0;
   for (auto _ : state) {
-    searched.window.EdtFind->setText(texts[keystroke++ % 2]);
+    change(searched, k++);
     RepaintGrid(searched, canvas);
   }
   state.counters["rows_kept"] = double(searched.window.Model().rowCount());
+}
+
+// A keystroke in "Find:" that does not narrow the text before it, so that
+// every row is asked again.
+void FindKeystroke(benchmark::State& state) {
+  AlternatingChanges(state, [](SearchedWindow& searched, size_t k) {
+    searched.window.EdtFind->setText(k % 2 == 0 ? QStringLiteral("e9") : QStringLiteral("te8"));
+  });
 }
 BENCHMARK(FindKeystroke)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A change of "Show:" between two filters that each ask every row.
 void ShowChange(benchmark::State& state) {
-  SearchedWindow searched(int(state.range(0)));
-  QImage canvas(searched.window.SGSprites->viewport()->size(), QImage::Format_RGB32);
-  const QString choices[] = {QStringLiteral("Missing"), QStringLiteral("Found")};
-  size_t change = 0;
-  for (auto _ : state) {
-    searched.window.CbShow->setCurrentText(choices[change++ % 2]);
-    RepaintGrid(searched, canvas);
-  }
-  state.counters["rows_kept"] = double(searched.window.Model().rowCount());
+  AlternatingChanges(state, [](SearchedWindow& searched, size_t k) {
+    searched.window.CbShow->setCurrentText(k % 2 == 0 ? QStringLiteral("Missing")
+                                                      : QStringLiteral("Found"));
+  });
 }
 BENCHMARK(ShowChange)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -232,18 +236,25 @@ BENCHMARK(HeaderSort)
 
 // The first search of a window, once; run alone
 // (--benchmark_filter=FirstSearch), its peak_rss_mib is the peak memory of
-// the whole program after searching 1,000,000 entries.
+// the whole program after searching 1,000,000 entries. With
+// ZELBRIN_BENCH_WORKLOAD naming a folder that bench/gen.py made, it
+// searches that folder's items/ and table.txt instead.
 void FirstSearch(benchmark::State& state) {
-  const QString table = Workload::Get().Table(int(state.range(0)));
+  const QString workload = qEnvironmentVariable("ZELBRIN_BENCH_WORKLOAD");
+  const QString items =
+      workload.isEmpty() ? Workload::Get().ItemsFolder() : workload + QStringLiteral("/items");
+  const QString table = workload.isEmpty() ? Workload::Get().Table(int(state.range(0)))
+                                           : workload + QStringLiteral("/table.txt");
   for (auto _ : state) {
     FakeUserDialogs dialogs;
     TFmZelbrin window(dialogs, [] { return NativePath(); });
     window.resize(1280, 1024);
     window.show();
-    window.EdtItemsDir->setText(Workload::Get().ItemsFolder());
+    window.EdtItemsDir->setText(items);
     window.EdtTableDir->setText(table);
     window.BtnSearchClick();
     window.ZelbrinTimerTimer();
+    state.counters["entries"] = double(window.Model().Search().size());
     QImage canvas(window.SGSprites->viewport()->size(), QImage::Format_RGB32);
     window.SGSprites->viewport()->render(&canvas);
     rusage usage{};
@@ -251,11 +262,7 @@ void FirstSearch(benchmark::State& state) {
     state.counters["peak_rss_mib"] = double(usage.ru_maxrss) / 1024;
   }
 }
-BENCHMARK(FirstSearch)
-    ->Arg(1'000'000)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(FirstSearch)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void SearchToReady(benchmark::State& state) {
   SearchedWindow searched(int(state.range(0)));

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <unordered_set>
@@ -241,26 +242,29 @@ const zelbrin::SpriteSearch& MillionEntrySearch() {
   return search;
 }
 
-// A find text that does not narrow the one before, so every row is asked.
-void RowIndexFind(benchmark::State& state) {
+// Changes of a row index over MillionEntrySearch that alternate.
+void AlternatingChanges(benchmark::State& state,
+                        const std::function<void(zelbrin::RowIndex&, size_t)>& change) {
   const zelbrin::Findings findings;
   zelbrin::RowIndex index;
   index.Reset(MillionEntrySearch(), findings);
-  const char* texts[] = {"e9", "te8"};
-  size_t keystroke = 0;
-  for (auto _ : state) index.SetFind(texts[keystroke++ % 2]);
+  size_t k = 0;
+  for (auto _ : state) change(index, k++);
   state.counters["rows_kept"] = double(index.size());
+}
+
+// A find text that does not narrow the one before, so every row is asked.
+void RowIndexFind(benchmark::State& state) {
+  AlternatingChanges(state, [](zelbrin::RowIndex& index, size_t k) {
+    index.SetFind(k % 2 == 0 ? "e9" : "te8");
+  });
 }
 BENCHMARK(RowIndexFind)->Unit(benchmark::kMillisecond);
 
 void RowIndexFilter(benchmark::State& state) {
-  const zelbrin::Findings findings;
-  zelbrin::RowIndex index;
-  index.Reset(MillionEntrySearch(), findings);
-  const zelbrin::RowFilter filters[] = {zelbrin::RowFilter::kMissing, zelbrin::RowFilter::kFound};
-  size_t change = 0;
-  for (auto _ : state) index.SetFilter(filters[change++ % 2]);
-  state.counters["rows_kept"] = double(index.size());
+  AlternatingChanges(state, [](zelbrin::RowIndex& index, size_t k) {
+    index.SetFilter(k % 2 == 0 ? zelbrin::RowFilter::kMissing : zelbrin::RowFilter::kFound);
+  });
 }
 BENCHMARK(RowIndexFilter)->Unit(benchmark::kMillisecond);
 

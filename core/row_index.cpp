@@ -201,8 +201,8 @@ void RowIndex::SetFind(std::string_view text) {
   // that end, or begin in the name and end in it.
   constexpr std::string_view kExtensionUpper = ".BMP";
   static_assert(kExtensionUpper.size() == kSpriteExtension.size());
-  findInExtension_ =
-      !findUpper_.empty() && kExtensionUpper.find(findUpper_) != std::string_view::npos;
+  findInExtension_ = !findUpper_.empty() &&
+                     kExtensionUpper.find(findUpper_) != std::string_view::npos;
   findInNames_.clear();
   for (size_t inEnd = 1; inEnd < findUpper_.size() && inEnd <= kExtensionUpper.size(); ++inEnd) {
     if (std::string_view(findUpper_).ends_with(kExtensionUpper.substr(0, inEnd)))
@@ -248,8 +248,7 @@ bool RowIndex::Passes(uint32_t row) const {
     case RowFilter::kCaseMismatches: return (flags & kCaseMismatchFlag) != 0;
     case RowFilter::kDuplicateIds: return (flags & kDuplicateFlag) != 0;
     case RowFilter::kOrphanBitmaps: return (flags & kOrphanFlag) != 0;
-    case RowFilter::kFound:
-      return (flags & (kMissingFlag | kCaseMismatchFlag | kOrphanFlag)) == 0;
+    case RowFilter::kFound: return (flags & (kMissingFlag | kCaseMismatchFlag | kOrphanFlag)) == 0;
   }
   return false;
 }

@@ -32,14 +32,15 @@ class RowIndexTest : public ::testing::Test {
     dir_.Write("table.txt",
                "10#Beta#\n9#alpha#\na2#GAMMA#\nA10#Stone.Bridge.Arch#\n9#stone.bridge.arc#\n"
                "007#caf\xE9#\nx#дракон#\n");
-    checked_ = RunCheck(PlanSearch(dir_ / "table.txt", dir_ / "item"), true, {},
-                        CodePageChoice::Bytes());
+    checked_ =
+        RunCheck(PlanSearch(dir_ / "table.txt", dir_ / "item"), true, {}, CodePageChoice::Bytes());
     index_.Reset(checked_.search, checked_.findings);
   }
 
   std::vector<uint32_t> Rows() const {
     std::vector<uint32_t> rows;
-    for (size_t position = 0; position < index_.size(); ++position) rows.push_back(index_[position]);
+    for (size_t position = 0; position < index_.size(); ++position)
+      rows.push_back(index_[position]);
     return rows;
   }
 
@@ -153,23 +154,23 @@ TEST_P(RowOrderTest, SortsByTheColumnKeepingTableOrderForTies) {
 INSTANTIATE_TEST_SUITE_P(
     Orders, RowOrderTest,
     ::testing::Values(
-        OrderCase{"NumberDescending", RowOrder::kNumber, true, RowFilter::kAll,
-                  {6, 5, 4, 3, 2, 1, 0}},
+        OrderCase{
+            "NumberDescending", RowOrder::kNumber, true, RowFilter::kAll, {6, 5, 4, 3, 2, 1, 0}},
         // 007 = 7 < 9 = 9 < 10, then a2 < A10 (2 < 10), then x
         OrderCase{"IdByValue", RowOrder::kId, false, RowFilter::kAll, {5, 1, 4, 0, 2, 3, 6}},
-        OrderCase{"IdByValueDescending", RowOrder::kId, true, RowFilter::kAll,
-                  {6, 3, 2, 0, 1, 4, 5}},
+        OrderCase{
+            "IdByValueDescending", RowOrder::kId, true, RowFilter::kAll, {6, 3, 2, 0, 1, 4, 5}},
         // alpha, Beta, café, GAMMA, stone.bridge.arc, Stone.Bridge.Arch, дракон
-        OrderCase{"SpriteIgnoringCase", RowOrder::kSprite, false, RowFilter::kAll,
-                  {1, 0, 5, 2, 4, 3, 6}},
-        OrderCase{"SpriteDescending", RowOrder::kSprite, true, RowFilter::kAll,
-                  {6, 3, 4, 2, 5, 0, 1}},
-        OrderCase{"StatusMissingFirst", RowOrder::kStatus, false, RowFilter::kAll,
-                  {1, 3, 5, 6, 2, 0, 4}},
-        OrderCase{"StatusDescending", RowOrder::kStatus, true, RowFilter::kAll,
-                  {0, 4, 2, 1, 3, 5, 6}},
-        OrderCase{"OrphansByPathDescending", RowOrder::kSprite, true, RowFilter::kOrphanBitmaps,
-                  {8, 7}},
+        OrderCase{
+            "SpriteIgnoringCase", RowOrder::kSprite, false, RowFilter::kAll, {1, 0, 5, 2, 4, 3, 6}},
+        OrderCase{
+            "SpriteDescending", RowOrder::kSprite, true, RowFilter::kAll, {6, 3, 4, 2, 5, 0, 1}},
+        OrderCase{
+            "StatusMissingFirst", RowOrder::kStatus, false, RowFilter::kAll, {1, 3, 5, 6, 2, 0, 4}},
+        OrderCase{
+            "StatusDescending", RowOrder::kStatus, true, RowFilter::kAll, {0, 4, 2, 1, 3, 5, 6}},
+        OrderCase{
+            "OrphansByPathDescending", RowOrder::kSprite, true, RowFilter::kOrphanBitmaps, {8, 7}},
         OrderCase{"SortedThenFiltered", RowOrder::kId, false, RowFilter::kMissing, {5, 1, 3, 6}}),
     [](const auto& info) { return std::string(info.param.name); });
 

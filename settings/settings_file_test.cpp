@@ -154,10 +154,12 @@ TEST_F(SettingsFileTest, CodePageLineRoundTripsAndLeavesTheSixLinesAlone) {
 }
 
 TEST_F(SettingsFileTest, MoreLinesFollowTheSixInOrderLeavingOutEmptyValues) {
-  const SettingLine more[] = {
-      {kCodePageKey, ""}, {kZoomKey, "3"}, {kMagentaTransparentKey, "1\r\nItemsDirectory=/x"}};
+  const SettingLine more[] = {{kCodePageKey, ""},
+                              {kZoomKey, "3"},
+                              {kMagentaTransparentKey, "1\r\nItemsDirectory=/x"}};
   reporter_(WriteSettings(path_, "i", "t", more));
-  EXPECT_EQ(ReadFileBytes(path_), SettingsFileBytes("i", "t") + "Zoom=3\r\nMagentaTransparent=1\r\n");
+  EXPECT_EQ(ReadFileBytes(path_),
+            SettingsFileBytes("i", "t") + "Zoom=3\r\nMagentaTransparent=1\r\n");
   std::string zoom, magenta;
   const SettingLookup lookups[] = {{kZoomKey, &zoom}, {kMagentaTransparentKey, &magenta}};
   ReadSettings(path_, lookups);

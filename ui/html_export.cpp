@@ -81,26 +81,26 @@ std::optional<std::string> HtmlPage(const ExportRows& rows, ExportProgress& prog
                   .arg(table, Escaped(DisplayText(checked.search.ItemsFolderText()))));
   for (const SearchCount& count : CountsOf(checked.search, checked.findings))
     Append(out, QStringLiteral("<li>%1</li>\n").arg(Escaped(count.text)));
-  Append(out, QStringLiteral("</ul>\n<p>%1 rows shown</p>\n<table>\n<thead><tr><th>№</th><th>ID</th>"
-                             "<th>Sprite</th><th>View</th><th>Status</th><th>Line</th>"
-                             "<th>File</th><th>Note</th></tr></thead>\n<tbody>\n")
-                  .arg(rows.rows.size()));
+  Append(out,
+         QStringLiteral("</ul>\n<p>%1 rows shown</p>\n<table>\n<thead><tr><th>№</th><th>ID</th>"
+                        "<th>Sprite</th><th>View</th><th>Status</th><th>Line</th>"
+                        "<th>File</th><th>Note</th></tr></thead>\n<tbody>\n")
+             .arg(rows.rows.size()));
   ThumbnailCache thumbnails;
   thumbnails.SetMagentaTransparent(rows.magentaTransparent);
   for (const uint32_t row : rows.rows) {
     if (progress.cancel) return std::nullopt;
     const uint32_t line = texts.LineOf(row);
     const QString status = DisplayText(texts.StatusOf(row));
-    Append(out,
-           QStringLiteral("<tr class=\"%1\"><td>%2</td><td>%3</td><td>%4</td>")
-               .arg(status, Escaped(texts.Cell(row, SpriteTableModel::kNumberColumn)),
-                    Escaped(texts.Cell(row, SpriteTableModel::kIdColumn)),
-                    Escaped(texts.Cell(row, SpriteTableModel::kSpriteColumn))) +
-               PictureCell(texts, row, thumbnails) +
-               QStringLiteral("<td>%1</td><td>%2</td><td>%3</td><td>%4</td></tr>\n")
-                   .arg(status, line == 0 ? QString() : QString::number(line),
-                        Escaped(DisplayText(texts.FileOf(row))),
-                        Escaped(DisplayText(texts.NoteOf(row)))));
+    Append(out, QStringLiteral("<tr class=\"%1\"><td>%2</td><td>%3</td><td>%4</td>")
+                        .arg(status, Escaped(texts.Cell(row, SpriteTableModel::kNumberColumn)),
+                             Escaped(texts.Cell(row, SpriteTableModel::kIdColumn)),
+                             Escaped(texts.Cell(row, SpriteTableModel::kSpriteColumn))) +
+                    PictureCell(texts, row, thumbnails) +
+                    QStringLiteral("<td>%1</td><td>%2</td><td>%3</td><td>%4</td></tr>\n")
+                        .arg(status, line == 0 ? QString() : QString::number(line),
+                             Escaped(DisplayText(texts.FileOf(row))),
+                             Escaped(DisplayText(texts.NoteOf(row)))));
     ++progress.done;
   }
   out += "</tbody>\n</table>\n</body>\n</html>\n";

@@ -37,13 +37,11 @@ QString RowsAsText(const SpriteTableModel& model, const std::vector<int>& rows) 
   QString text = QStringLiteral("№\tID\tSprite\tStatus\tLine\tFile\tNote\n");
   for (const int row : rows) {
     const uint32_t line = model.LineOf(row);
-    const QStringList fields{cell(row, SpriteTableModel::kNumberColumn),
-                             cell(row, SpriteTableModel::kIdColumn),
-                             cell(row, SpriteTableModel::kSpriteColumn),
-                             DisplayText(model.StatusOf(row)),
-                             line == 0 ? QString() : QString::number(line),
-                             Field(DisplayText(model.FileOf(row))),
-                             Field(DisplayText(model.NoteOf(row)))};
+    const QStringList fields{
+        cell(row, SpriteTableModel::kNumberColumn),    cell(row, SpriteTableModel::kIdColumn),
+        cell(row, SpriteTableModel::kSpriteColumn),    DisplayText(model.StatusOf(row)),
+        line == 0 ? QString() : QString::number(line), Field(DisplayText(model.FileOf(row))),
+        Field(DisplayText(model.NoteOf(row)))};
     text += fields.join(u'\t') + u'\n';
   }
   return text;

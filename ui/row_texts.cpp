@@ -12,7 +12,8 @@ const std::string& RowTexts::OrphanOf(uint32_t row) const {
 
 QString RowTexts::Cell(uint32_t row, int column) const {
   const std::optional<size_t> entry = EntryOf(row);
-  if (!entry) return column == SpriteTableModel::kSpriteColumn ? DisplayText(OrphanOf(row)) : QString();
+  if (!entry)
+    return column == SpriteTableModel::kSpriteColumn ? DisplayText(OrphanOf(row)) : QString();
   const SpriteRow cells = checked_->search.Row(*entry);
   switch (column) {
     case SpriteTableModel::kNumberColumn: return DisplayText(cells.Number);

@@ -25,8 +25,8 @@ std::vector<SearchCount> CountsOf(const SpriteSearch& search, const Findings& fi
   if (!findings.Orphans().empty())
     counts.push_back(Count(findings.Orphans().size(), "orphan", "orphans", "orphans"));
   if (search.Duplicates().size() > 0) {
-    counts.push_back(
-        Count(search.Duplicates().size(), "duplicate id", "duplicate ids", "duplicate-ids"));
+    counts.push_back(Count(search.Duplicates().size(), "duplicate id", "duplicate ids",
+                           "duplicate-ids"));
   }
   return counts;
 }

@@ -15,7 +15,7 @@ namespace zelbrin {
 SearchWatcher::SearchWatcher(QObject* parent) : QObject(parent) {
   quiet_.setSingleShot(true);
   quiet_.setInterval(kQuietMilliseconds);
-  connect(&quiet_, &QTimer::timeout, this, &SearchWatcher::changed);
+  connect(&quiet_, &QTimer::timeout, this, &SearchWatcher::Changed);
   connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &SearchWatcher::Noticed);
   connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &SearchWatcher::Noticed);
 }
@@ -43,7 +43,8 @@ void SearchWatcher::Watch(const SearchPlan& plan, const SpriteSearch& search) {
       if (search.Found(i)) continue;
       const std::string_view name = search.SpriteNameText(i);
       const size_t slash = name.find_last_of("\\/");
-      if (slash == std::string_view::npos || !folders.insert(name.substr(0, slash)).second) continue;
+      if (slash == std::string_view::npos || !folders.insert(name.substr(0, slash)).second)
+        continue;
       const ResolvedPath folder =
           ResolvePath(plan.itemsFolderText + "\\" + std::string(name.substr(0, slash)));
       if (folder.IsDirectory()) paths << QFile::decodeName(folder.path.CStr());
@@ -55,8 +56,7 @@ void SearchWatcher::Watch(const SearchPlan& plan, const SpriteSearch& search) {
 
 void SearchWatcher::Noticed() {
   // A table replaced by a rename is a new file: watch it again.
-  if (!watcher_.files().contains(table_) && QFileInfo::exists(table_))
-    watcher_.addPath(table_);
+  if (!watcher_.files().contains(table_) && QFileInfo::exists(table_)) watcher_.addPath(table_);
   quiet_.start();
 }
 

@@ -12,12 +12,12 @@ struct SearchPlan;
 /// Tells when the files a search read have changed on disk: the table file,
 /// and the folders where its bitmaps are or would be (the items folder and
 /// the folders below it that missing sprites name). Changes are gathered
-/// until none has come for a quiet moment, then `changed` is emitted once.
+/// until none has come for a quiet moment, then `Changed` is emitted once.
 class SearchWatcher : public QObject {
   Q_OBJECT
 
  public:
-  /// How long the files must stay unchanged before `changed`.
+  /// How long the files must stay unchanged before `Changed`.
   static constexpr int kQuietMilliseconds = 600;
   /// At most this many folders below the items folder are watched.
   static constexpr int kMostFolders = 256;
@@ -31,7 +31,7 @@ class SearchWatcher : public QObject {
   void Stop();
 
  signals:
-  void changed();
+  void Changed();
 
  private:
   void Noticed();

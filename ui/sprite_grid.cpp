@@ -96,7 +96,7 @@ void SpriteGrid::SetSpriteModel(SpriteTableModel* model) {
   spriteModel_ = model;
   setModel(model);
   // A new search starts with no pictures: files may have changed meanwhile.
-  connect(model, &SpriteTableModel::searchReplaced, this, [this] {
+  connect(model, &SpriteTableModel::SearchReplaced, this, [this] {
     thumbnails_.Clear();
     MeasureTextColumns();
   });
@@ -114,7 +114,8 @@ void SpriteGrid::RememberView() {
   kept_ = {};
   kept_.scroll = verticalScrollBar()->value();
   for (const QItemSelectionRange& range : selectionModel()->selection()) {
-    for (int row = range.top(); row <= range.bottom(); ++row) kept_.selected.push_back(KeptRow(row));
+    for (int row = range.top(); row <= range.bottom(); ++row)
+      kept_.selected.push_back(KeptRow(row));
   }
   if (currentIndex().isValid()) kept_.current = KeptRow(currentIndex().row());
   if (const int top = rowAt(0); top > 0) kept_.top = KeptRow(top);
@@ -153,7 +154,8 @@ void SpriteGrid::RestoreView() {
   if (kept_.current) {
     const std::vector<size_t> at = rows.PositionsOf(rowsOf({*kept_.current}));
     if (!at.empty())
-      selectionModel()->setCurrentIndex(model()->index(int(at[0]), 0), QItemSelectionModel::NoUpdate);
+      selectionModel()->setCurrentIndex(model()->index(int(at[0]), 0),
+                                        QItemSelectionModel::NoUpdate);
   }
   verticalScrollBar()->setValue(kept_.scroll);
   if (kept_.top) {
@@ -186,8 +188,8 @@ NativePath SpriteGrid::FileToOpen(int row) const {
 // A missing bitmap's folder is where it is looked for, or the items folder
 // when that is not there either.
 NativePath SpriteGrid::FolderToShow(int row) const {
-  const NativePath file = spriteModel_->HasBitmap(row) ? FileToOpen(row)
-                                                       : ResolvePath(spriteModel_->PathOf(row)).path;
+  const NativePath file =
+      spriteModel_->HasBitmap(row) ? FileToOpen(row) : ResolvePath(spriteModel_->PathOf(row)).path;
   NativePath folder(ParentFolderOf(file.Native()));
   if (!spriteModel_->HasBitmap(row) && !ResolvePath(folder.Native()).IsDirectory())
     return ResolveItemsFolder(spriteModel_->Search().ItemsFolder()).path;
@@ -199,27 +201,27 @@ std::unique_ptr<QMenu> SpriteGrid::ContextMenuAt(QPoint pos) {
   const int row = rowAt(pos.y());
   if (spriteModel_ == nullptr || row < 0) return menu;
   if (!selectionModel()->isRowSelected(row, {})) {
-    selectionModel()->setCurrentIndex(model()->index(row, 0),
-                                      QItemSelectionModel::ClearAndSelect |
-                                          QItemSelectionModel::Rows);
+    selectionModel()->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::ClearAndSelect |
+                                                                  QItemSelectionModel::Rows);
   }
   const std::vector<int> rows = SelectedRows();
-  const auto copy = [this, rows](QString (*text)(const SpriteTableModel&, const std::vector<int>&)) {
+  const auto copy = [this,
+                     rows](QString (*text)(const SpriteTableModel&, const std::vector<int>&)) {
     return [this, rows, text] {
       Guarded([&] { QApplication::clipboard()->setText(text(*spriteModel_, rows)); });
     };
   };
   const auto open = [this](NativePath path) {
     return [this, path = std::move(path)] {
-      if (dialogs_ != nullptr) dialogs_->OpenUrl(QUrl::fromLocalFile(QFile::decodeName(path.CStr())));
+      if (dialogs_ != nullptr)
+        dialogs_->OpenUrl(QUrl::fromLocalFile(QFile::decodeName(path.CStr())));
     };
   };
   menu->addAction(QStringLiteral("Copy"), QKeySequence::Copy, this, copy(RowsAsText));
   menu->addAction(QStringLiteral("Copy path"), this, copy(PathsOf));
   menu->addAction(QStringLiteral("Copy file name"), this, copy(FileNamesOf));
   menu->addSeparator();
-  QAction* openBitmap =
-      menu->addAction(QStringLiteral("Open bitmap"), this, open(FileToOpen(row)));
+  QAction* openBitmap = menu->addAction(QStringLiteral("Open bitmap"), this, open(FileToOpen(row)));
   openBitmap->setEnabled(spriteModel_->HasBitmap(row));
   menu->addAction(QStringLiteral("Show in folder"), this, open(FolderToShow(row)));
   menu->addSeparator();
@@ -264,7 +266,8 @@ void SpriteGrid::SortBy(int column) {
   const bool descending = sorted && rows.Order() == order && !rows.Descending();
   spriteModel_->SetOrder(order, descending);
   horizontalHeader()->setSortIndicatorShown(true);
-  horizontalHeader()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+  horizontalHeader()->setSortIndicator(column,
+                                       descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 int SpriteGrid::TextWidth(int column) const {
@@ -293,7 +296,7 @@ void SpriteGrid::MeasureTextColumns() {
     const std::string_view id = search.IdText(i);
     if (IsAscii(id)) {
       int width = 0;
-      for (const char c : id) width += advances[size_t(c)];
+      for (const char c : id) width += advances[uint8_t(c)];
       widest = std::max(widest, width);
     } else if (longest.size() < kWholeMeasured || id.size() > longest.front().first) {
       const auto byBytes = [](const auto& a, const auto& b) { return a.first > b.first; };
@@ -418,7 +421,7 @@ void SpriteGrid::wheelEvent(QWheelEvent* event) {
   wheelTurn_ += event->angleDelta().y();
   const int steps = wheelTurn_ / QWheelEvent::DefaultDeltasPerStep;
   wheelTurn_ -= steps * QWheelEvent::DefaultDeltasPerStep;
-  if (steps != 0) emit zoomAsked(steps);
+  if (steps != 0) emit ZoomAsked(steps);
   event->accept();
 }
 

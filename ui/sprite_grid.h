@@ -32,7 +32,7 @@ class SpriteGrid : public QTableView {
 
  signals:
   /// Ctrl and the wheel ask for a zoom one step in (`steps` > 0) or out.
-  void zoomAsked(int steps);
+  void ZoomAsked(int steps);
 
  public:
   static constexpr int kHeaderHeight = 18;

@@ -1,12 +1,12 @@
 #include <QBuffer>
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMenu>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -172,6 +172,12 @@ class SpriteGridTest : public QObject, protected WindowFixture {
     QTest::mouseMove(header->viewport(), QPoint(x + dx / 2, 8));
     QTest::mouseMove(header->viewport(), QPoint(x + dx, 8));
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(x + dx, 8));
+  }
+  static QAction* ActionOf(QMenu& menu, const QString& text) {
+    for (QAction* item : menu.actions()) {
+      if (item->text() == text) return item;
+    }
+    return nullptr;
   }
   QString ToolTipAt(int row, int column) {
     const QModelIndex index = Grid().model()->index(row, column);
@@ -568,9 +574,8 @@ class SpriteGridTest : public QObject, protected WindowFixture {
            "2 files differ only in case: POTION.bmp, potion.bmp";
     QTest::newRow("missing, with a hint")
         << "All" << 5 << 3 << "missing\ndid you mean sword.bmp?; id also on line 2";
-    QTest::newRow("orphan")
-        << "Orphan bitmaps" << 0 << 3
-        << "Sub/Old.BMP\n8 x 8 pixels, 24 bits per pixel\nno entry uses it";
+    QTest::newRow("orphan") << "Orphan bitmaps" << 0 << 3
+                            << "Sub/Old.BMP\n8 x 8 pixels, 24 bits per pixel\nno entry uses it";
   }
   void ToolTips() {
     QFETCH(QString, show);
@@ -628,17 +633,26 @@ class SpriteGridTest : public QObject, protected WindowFixture {
     QTest::addColumn<QString>("copied");  // '@' for the temporary folder
     QTest::addColumn<QString>("opened");
     QTest::newRow("copy path of a missing bitmap")
-        << "Copy path" << 3 << -1 << "@/item\\shield.bmp" << "";
-    QTest::newRow("copy paths") << "Copy path" << 0 << 2 << "@/item\\alpha.bmp\n@/item\\sub\\gem.bmp"
+        << "Copy path" << 3 << -1 << "@/item\\shield.bmp"
+        << "";
+    QTest::newRow("copy paths") << "Copy path" << 0 << 2
+                                << "@/item\\alpha.bmp\n@/item\\sub\\gem.bmp"
                                 << "";
-    QTest::newRow("copy file name") << "Copy file name" << 2 << -1 << "sub\\gem.bmp" << "";
+    QTest::newRow("copy file name")
+        << "Copy file name" << 2 << -1 << "sub\\gem.bmp"
+        << "";
     QTest::newRow("copy table lines")
-        << "Copy table line" << 2 << 3 << "3#sub\\gem#\n4#shield#" << "";
+        << "Copy table line" << 2 << 3 << "3#sub\\gem#\n4#shield#"
+        << "";
     QTest::newRow("open bitmap spelt otherwise on disk")
-        << "Open bitmap" << 1 << -1 << "" << "@/item/POTION.bmp";
-    QTest::newRow("show in folder") << "Show in folder" << 2 << -1 << "" << "@/item/Sub";
+        << "Open bitmap" << 1 << -1 << ""
+        << "@/item/POTION.bmp";
+    QTest::newRow("show in folder")
+        << "Show in folder" << 2 << -1 << ""
+        << "@/item/Sub";
     QTest::newRow("show the folder of a missing bitmap")
-        << "Show in folder" << 3 << -1 << "" << "@/item";
+        << "Show in folder" << 3 << -1 << ""
+        << "@/item";
   }
   void ContextMenuActions() {
     QFETCH(QString, action);
@@ -650,19 +664,17 @@ class SpriteGridTest : public QObject, protected WindowFixture {
     QGuiApplication::clipboard()->clear();
     if (also >= 0) Grid().selectRow(also);
     const QPoint at = Grid().visualRect(Grid().model()->index(row, 1)).center();
-    if (also >= 0)
-      QTest::mouseClick(Grid().viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    if (also >= 0) QTest::mouseClick(Grid().viewport(), Qt::LeftButton, Qt::ControlModifier, at);
     const std::unique_ptr<QMenu> menu = Grid().ContextMenuAt(at);
-    QAction* chosen = nullptr;
-    for (QAction* item : menu->actions()) {
-      if (item->text() == action) chosen = item;
-    }
-    QVERIFY(chosen != nullptr && chosen->isEnabled());
+    QAction* chosen = ActionOf(*menu, action);
+    if (chosen == nullptr) QFAIL("no such action");
+    QVERIFY(chosen->isEnabled());
     chosen->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), copied.replace('@', dir_->path()));
-    QCOMPARE(dialogs_->urls, opened.isEmpty() ? QList<QUrl>()
-                                              : QList<QUrl>{QUrl::fromLocalFile(
-                                                    opened.replace('@', dir_->path()))});
+    QCOMPARE(dialogs_->urls,
+             opened.isEmpty()
+                 ? QList<QUrl>()
+                 : QList<QUrl>{QUrl::fromLocalFile(opened.replace('@', dir_->path()))});
     QVERIFY(dialogs_->exceptions.isEmpty());
   }
 
@@ -674,10 +686,8 @@ class SpriteGridTest : public QObject, protected WindowFixture {
       return Grid().ContextMenuAt(Grid().visualRect(Grid().model()->index(row, 1)).center());
     };
     const auto enabled = [](QMenu& menu, const QString& text) {
-      for (QAction* item : menu.actions()) {
-        if (item->text() == text) return item->isEnabled();
-      }
-      return false;
+      const QAction* item = ActionOf(menu, text);
+      return item != nullptr && item->isEnabled();
     };
     QVERIFY(!enabled(*menuAt(3), QStringLiteral("Open bitmap")));
     window_->CbShow->setCurrentText(QStringLiteral("Orphan bitmaps"));
@@ -686,9 +696,9 @@ class SpriteGridTest : public QObject, protected WindowFixture {
     window_->CbShow->setCurrentText(QStringLiteral("All"));
     QVERIFY(QFile::remove(Path("table.txt")));
     const std::unique_ptr<QMenu> menu = menuAt(0);
-    for (QAction* item : menu->actions()) {
-      if (item->text() == QStringLiteral("Copy table line")) item->trigger();
-    }
+    QAction* tableLine = ActionOf(*menu, QStringLiteral("Copy table line"));
+    if (tableLine == nullptr) QFAIL("no Copy table line");
+    tableLine->trigger();
     QCOMPARE(dialogs_->exceptions.size(), 1);
     QVERIFY(dialogs_->exceptions[0].text.startsWith("cannot open " + Path("table.txt")));
   }
@@ -725,12 +735,18 @@ class SpriteGridTest : public QObject, protected WindowFixture {
     QVERIFY(WriteBytes(Path("item/a.bmp"), bytes));
     ShowSearch("1#a#\n");
     const QColor base = Grid().palette().color(QPalette::Base);
-    QVERIFY(ShowsPicture(GridPixels(), SpriteOrigin(0), {4, 1}, [&](int x, int) { return colours[x]; }));
+    QVERIFY(ShowsPicture(GridPixels(), SpriteOrigin(0), {4, 1}, [&](int x, int) {
+      return colours[x];
+    }));
     window_->ChkMagenta->setChecked(true);
     const QColor keyed[] = {base, colours[1], colours[2], base};
-    QVERIFY(ShowsPicture(GridPixels(), SpriteOrigin(0), {4, 1}, [&](int x, int) { return keyed[x]; }));
+    QVERIFY(ShowsPicture(GridPixels(), SpriteOrigin(0), {4, 1}, [&](int x, int) {
+      return keyed[x];
+    }));
     window_->ChkMagenta->setChecked(false);
-    QVERIFY(ShowsPicture(GridPixels(), SpriteOrigin(0), {4, 1}, [&](int x, int) { return colours[x]; }));
+    QVERIFY(ShowsPicture(GridPixels(), SpriteOrigin(0), {4, 1}, [&](int x, int) {
+      return colours[x];
+    }));
   }
 
   // An empty file is an empty picture: no mark, no reason, nothing drawn.

@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QPalette>
 
-
 namespace zelbrin {
 
 SpriteTableModel::SpriteTableModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -15,7 +14,7 @@ void SpriteTableModel::SetSearch(CheckedSearch search, const SearchPlan& plan) {
   table_ = plan.table;
   rows_.Reset(texts_.Checked().search, texts_.Checked().findings);
   endResetModel();
-  emit searchReplaced();
+  emit SearchReplaced();
 }
 
 void SpriteTableModel::Clear() {
@@ -24,7 +23,7 @@ void SpriteTableModel::Clear() {
   texts_ = RowTexts();
   table_ = NativePath();
   endResetModel();
-  emit searchReplaced();
+  emit SearchReplaced();
 }
 
 void SpriteTableModel::SetFilter(RowFilter filter) {

@@ -69,7 +69,7 @@ class SpriteTableModel : public QAbstractTableModel {
 
  signals:
   /// A new search replaced the rows (not a filter, a find or an order).
-  void searchReplaced();
+  void SearchReplaced();
 
  private:
   RowTexts texts_;

@@ -75,8 +75,7 @@ bool ThumbnailCache::Refresh(const std::string& pathText, QSize shown) {
   // resolver lists a folder again only once it has changed.
   NativePath nativePath = resolver_.Resolve(pathText).path;
   now = StampOf(nativePath);
-  if (now == entry->stamp && nativePath == entry->nativePath &&
-      Holds(entry->thumbnail, shown)) {
+  if (now == entry->stamp && nativePath == entry->nativePath && Holds(entry->thumbnail, shown)) {
     return false;
   }
   Load(entries_, pathText, std::move(nativePath), pathText, shown);
@@ -95,8 +94,7 @@ bool ThumbnailCache::Refresh(const NativePath& file, QSize shown) {
   Entry* entry = Find(nativeEntries_, file.Native());
   // A missing file's stamp is its error, equal from tick to tick while it
   // stays missing.
-  if (entry != nullptr && StampOf(file) == entry->stamp &&
-      Holds(entry->thumbnail, shown)) {
+  if (entry != nullptr && StampOf(file) == entry->stamp && Holds(entry->thumbnail, shown)) {
     return false;
   }
   Load(nativeEntries_, file.Native(), file, file.Shown(), shown);

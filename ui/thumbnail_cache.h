@@ -19,9 +19,9 @@ namespace zelbrin {
 
 /// What the painter has of one bitmap file: its picture, or why there is none.
 struct Thumbnail {
-  QImage image;   ///< null for an empty file and for one that does not load
-  QString error;  ///< the reason a file does not load; empty when it loads
-  QSize whole;    ///< the picture's size as the file has it, once decoded
+  QImage image;          ///< null for an empty file and for one that does not load
+  QString error;         ///< the reason a file does not load; empty when it loads
+  QSize whole;           ///< the picture's size as the file has it, once decoded
   int bitsPerPixel = 0;  ///< as the file's header says, once decoded
 
   bool Broken() const { return !error.isEmpty(); }

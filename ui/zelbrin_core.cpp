@@ -6,12 +6,12 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
-#include <QMimeData>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
@@ -167,7 +167,7 @@ TFmZelbrin::TFmZelbrin(UserDialogs& dialogs, SettingsLocator settingsLocator, QW
   ZelbrinTimer->start();
 
   watcher_ = new SearchWatcher(this);
-  connect(watcher_, &SearchWatcher::changed, this, &TFmZelbrin::LiveSearch);
+  connect(watcher_, &SearchWatcher::Changed, this, &TFmZelbrin::LiveSearch);
   connect(&liveSearch_, &QFutureWatcher<std::shared_ptr<LiveResult>>::finished, this,
           &TFmZelbrin::LiveSearchDone);
 }
@@ -244,19 +244,21 @@ void TFmZelbrin::BuildComponents() {
   CbZoom = new QComboBox(this);
   for (int zoom = 1; zoom <= SpriteGrid::kMaxZoom; ++zoom)
     CbZoom->addItem(QStringLiteral("%1x").arg(zoom));
-  CbZoom->setToolTip(QStringLiteral("How big the sprites are drawn (Ctrl+wheel, Ctrl++, Ctrl+-, "
-                                    "Ctrl+0)"));
+  CbZoom->setToolTip(QStringLiteral(
+      "How big the sprites are drawn (Ctrl+wheel, Ctrl++, Ctrl+-, "
+      "Ctrl+0)"));
   Anchor(CbZoom, {314, 342, 50, 21}, true, false);
   // Two lines: on one, the text would not fit the column.
   ChkMagenta = new QCheckBox(QStringLiteral("magenta is\ntransparent"), this);
-  ChkMagenta->setToolTip(
-      QStringLiteral("Draws the pixels of pure magenta (255, 0, 255) as transparent, the colour "
-                     "key of many sprites"));
+  ChkMagenta->setToolTip(QStringLiteral(
+      "Draws the pixels of pure magenta (255, 0, 255) as transparent, the colour "
+      "key of many sprites"));
   Anchor(ChkMagenta, {274, 366, 138, 28}, true, false);
 
   BtnExport = new QPushButton(QStringLiteral("Export..."), this);
-  BtnExport->setToolTip(QStringLiteral("Saves the rows shown, in their order, as a web page with "
-                                       "the counts and the pictures"));
+  BtnExport->setToolTip(QStringLiteral(
+      "Saves the rows shown, in their order, as a web page with "
+      "the counts and the pictures"));
   Anchor(BtnExport, {274, 398, 138, 23}, true, false);
 
   LblAbout = new LinkLabel(QStringLiteral("About"), this);
@@ -291,7 +293,7 @@ void TFmZelbrin::BuildComponents() {
   BtnSearch->setFocus();
 
   connect(CbZoom, &QComboBox::currentIndexChanged, this, [this](int index) { SetZoom(index + 1); });
-  connect(SGSprites, &SpriteGrid::zoomAsked, this,
+  connect(SGSprites, &SpriteGrid::ZoomAsked, this,
           [this](int steps) { SetZoom(SGSprites->Zoom() + steps); });
   const struct {
     QKeySequence keys;
@@ -302,9 +304,8 @@ void TFmZelbrin::BuildComponents() {
                   {QKeySequence(Qt::CTRL | Qt::Key_0), 0}};
   for (const auto& zoomKey : zoomKeys) {
     auto* shortcut = new QShortcut(zoomKey.keys, this);
-    connect(shortcut, &QShortcut::activated, this, [this, steps = zoomKey.steps] {
-      SetZoom(steps == 0 ? 1 : SGSprites->Zoom() + steps);
-    });
+    connect(shortcut, &QShortcut::activated, this,
+            [this, steps = zoomKey.steps] { SetZoom(steps == 0 ? 1 : SGSprites->Zoom() + steps); });
   }
   connect(ChkMagenta, &QCheckBox::toggled, SGSprites, &SpriteGrid::SetMagentaTransparent);
 
@@ -378,8 +379,7 @@ void TFmZelbrin::LayOutColumns() {
 void TFmZelbrin::RefitColumns() {
   using Column = SpriteTableModel::Column;
   const auto width = [this](Column column, int design) {
-    return SGSprites->UserWidth(column).value_or(
-        std::max(design, SGSprites->TextWidth(column)));
+    return SGSprites->UserWidth(column).value_or(std::max(design, SGSprites->TextWidth(column)));
   };
   const int gridWidth = SGSprites->width();
   const int w0 = width(SpriteTableModel::kNumberColumn, kNumberWidth);
@@ -637,30 +637,29 @@ void TFmZelbrin::BtnExportClick() {
     if (Exporting()) return;
     const QString tableFile = QFile::decodeName(model_->TableFile().CStr());
     const QFileInfo table(tableFile.isEmpty() ? QStringLiteral("zelbrin") : tableFile);
-    const std::optional<QString> chosen =
-        dialogs_.ChooseExportFile(this, table.absolutePath() + "/" + table.completeBaseName() +
-                                            QStringLiteral(".html"));
+    const std::optional<QString> chosen = dialogs_.ChooseExportFile(
+        this, table.absolutePath() + "/" + table.completeBaseName() + QStringLiteral(".html"));
     if (!chosen) return;
     auto rows = std::make_shared<ExportRows>();
     rows->texts = model_->Texts();
     rows->tableText = model_->TableFile().Shown();
     rows->magentaTransparent = ChkMagenta->isChecked();
     rows->rows.reserve(size_t(model_->rowCount()));
-    for (int row = 0; row < model_->rowCount(); ++row) rows->rows.push_back(model_->IndexRowAt(row));
+    for (int row = 0; row < model_->rowCount(); ++row)
+      rows->rows.push_back(model_->IndexRowAt(row));
     auto progress = std::make_shared<ExportProgress>();
     exportProgress_ = progress;
-    auto* dialog = new QProgressDialog(
-        QStringLiteral("Exporting %1 rows...").arg(rows->rows.size()), QStringLiteral("Cancel"), 0,
-        int(rows->rows.size()), this);
+    auto* dialog =
+        new QProgressDialog(QStringLiteral("Exporting %1 rows...").arg(rows->rows.size()),
+                            QStringLiteral("Cancel"), 0, int(rows->rows.size()), this);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setMinimumDuration(300);
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);
     connect(dialog, &QProgressDialog::canceled, dialog, [progress] { progress->cancel = true; });
     auto* poll = new QTimer(dialog);
-    connect(poll, &QTimer::timeout, dialog, [dialog, progress] {
-      dialog->setValue(int(progress->done.load()));
-    });
+    connect(poll, &QTimer::timeout, dialog,
+            [dialog, progress] { dialog->setValue(int(progress->done.load())); });
     poll->start(100);
     disconnect(&exportRun_, nullptr, this, nullptr);
     connect(&exportRun_, &QFutureWatcher<ExportOutcome>::finished, this, [this, dialog] {

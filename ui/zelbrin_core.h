@@ -210,7 +210,7 @@ class TFmZelbrin : public QWidget {
   QFutureWatcher<ExportOutcome> exportRun_;
   std::shared_ptr<ExportProgress> exportProgress_;
   bool exporting_ = false;
-  uint64_t searchCount_ = 0;  // the searches put on screen by SEARCH
+  uint64_t searchCount_ = 0;      // the searches put on screen by SEARCH
   uint64_t liveSearchAfter_ = 0;  // searchCount_ when the live search started
   bool liveSearchAgain_ = false;
 };

@@ -1,5 +1,5 @@
-#include <QClipboard>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -12,8 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocumentFragment>
-#include <QXmlStreamReader>
 #include <QWheelEvent>
+#include <QXmlStreamReader>
 
 #include <atomic>
 #include <cerrno>
@@ -25,8 +25,8 @@
 
 #include "platform/io_error.h"
 #include "tests/ui/findings_sample.h"
-#include "ui/html_export.h"
 #include "tests/ui/window_fixture.h"
+#include "ui/html_export.h"
 #include "ui/link_label.h"
 #include "ui/sprite_grid.h"
 
@@ -104,11 +104,11 @@ class MainWindowTest : public QObject, protected WindowFixture {
       if (widget->focusPolicy() & Qt::TabFocus) tabOrder << widget;
       widget = widget->nextInFocusChain();
     } while (widget != window.BtnSearch);
-    QCOMPARE(tabOrder, (QList<QWidget*>{window.BtnSearch, window.EdtItemsDir, window.EdtTableDir,
-                                        window.SGSprites, window.BtnOpenItems, window.BtnOpenTable,
-                                        window.CbCodePage, window.LblCounts, window.CbShow,
-                                        window.EdtFind, window.CbZoom, window.ChkMagenta,
-                                        window.BtnExport}));
+    QCOMPARE(tabOrder,
+             (QList<QWidget*>{window.BtnSearch, window.EdtItemsDir, window.EdtTableDir,
+                              window.SGSprites, window.BtnOpenItems, window.BtnOpenTable,
+                              window.CbCodePage, window.LblCounts, window.CbShow, window.EdtFind,
+                              window.CbZoom, window.ChkMagenta, window.BtnExport}));
 
     QCOMPARE(window.LblCodePage->text(), QStringLiteral("Code page:"));
     QStringList codePages;
@@ -419,17 +419,34 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QTest::addColumn<QString>("items");
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("message");  // '@' for the temporary folder
-    QTest::newRow("empty table box") << "item" << "" << "Choose the table file first.";
-    QTest::newRow("empty items box") << "" << "table/t.txt" << "Choose the items folder first.";
+    QTest::newRow("empty table box")
+        << "item"
+        << ""
+        << "Choose the table file first.";
+    QTest::newRow("empty items box")
+        << ""
+        << "table/t.txt"
+        << "Choose the items folder first.";
     QTest::newRow("both boxes empty")
-        << "" << "" << "Choose the items folder and the table file first.";
+        << ""
+        << ""
+        << "Choose the items folder and the table file first.";
     QTest::newRow("no such table")
-        << "item" << "table/missing.txt" << "There is no table file at\n@/table/missing.txt";
-    QTest::newRow("table is a folder") << "item" << "table" << "There is no table file at\n@/table";
+        << "item"
+        << "table/missing.txt"
+        << "There is no table file at\n@/table/missing.txt";
+    QTest::newRow("table is a folder")
+        << "item"
+        << "table"
+        << "There is no table file at\n@/table";
     QTest::newRow("no such items folder")
-        << "elsewhere" << "table/t.txt" << "There is no items folder at\n@/elsewhere";
+        << "elsewhere"
+        << "table/t.txt"
+        << "There is no items folder at\n@/elsewhere";
     QTest::newRow("items folder is a file")
-        << "table/t.txt" << "table/t.txt" << "There is no items folder at\n@/table/t.txt";
+        << "table/t.txt"
+        << "table/t.txt"
+        << "There is no items folder at\n@/table/t.txt";
   }
   void SearchWithoutPathsKeepsLastSearch() {
     QFETCH(QString, items);
@@ -479,76 +496,59 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QCOMPARE(window.CbCodePage->currentText(), selected);
   }
 
-  // The six lines stay byte for byte what they are without a code page; a
-  // code page other than "bytes" adds a seventh line, read back by the next
-  // window.
-  void SavesCodePageOnlyWhenChosen_data() {
-    QTest::addColumn<QByteArray>("stored");  // the seventh line before
-    QTest::addColumn<QString>("chosen");     // empty: left as loaded
-    QTest::addColumn<QByteArray>("saved");   // the seventh line after
-    QTest::addColumn<QString>("reloaded");
-    QTest::newRow("bytes") << QByteArray() << "" << QByteArray() << "bytes";
-    QTest::newRow("cp1251 chosen")
-        << QByteArray() << "cp1251" << QByteArray("CodePage=cp1251\r\n") << "cp1251";
-    QTest::newRow("auto chosen") << QByteArray() << "auto" << QByteArray("CodePage=auto\r\n")
-                                 << "auto";
-    QTest::newRow("alias saved under its name")
-        << QByteArray("CodePage=shift_jis\r\n") << "" << QByteArray("CodePage=cp932\r\n")
-        << "cp932";
-    QTest::newRow("back to bytes drops the line")
-        << QByteArray("CodePage=utf-8\r\n") << "bytes" << QByteArray() << "bytes";
-  }
-  void SavesCodePageOnlyWhenChosen() {
-    QFETCH(QByteArray, stored);
-    QFETCH(QString, chosen);
-    QFETCH(QByteArray, saved);
-    QFETCH(QString, reloaded);
-    const QByteArray sixLines = SettingsFileBytes("/caf\xE9\\item", "\\..\\t\xFF.txt");
-    QVERIFY(WriteBytes(SettingsFile(), sixLines + stored));
-    TFmZelbrin& window = ShownWindow();
-    if (!chosen.isEmpty()) window.CbCodePage->setCurrentText(chosen);
-    window.close();
-    QCOMPARE(ReadBytes(SettingsFile()), sixLines + saved);
-    QCOMPARE(ShownWindow().CbCodePage->currentText(), reloaded);
-  }
-
-  // The zoom and the magenta choice, each a line of its own after the code
-  // page's, only when not the default; read back by the next window. A value
-  // that means nothing reads as the default.
-  void SavesViewChoicesOnlyWhenNotDefault_data() {
+  // The six lines stay byte for byte what they are with every choice at its
+  // default; a code page other than "bytes", a zoom other than 1x and
+  // magenta made transparent each add a line after them, in that order,
+  // read back by the next window. A value that means nothing reads as the
+  // default.
+  void SavesChoicesOnlyWhenNotDefault_data() {
     QTest::addColumn<QByteArray>("stored");  // the lines after the six before
+    QTest::addColumn<QString>("codePage");   // empty: left as loaded
     QTest::addColumn<int>("zoom");           // 0: left as loaded
     QTest::addColumn<int>("magenta");        // -1: left as loaded
-    QTest::addColumn<QByteArray>("saved");
-    QTest::newRow("defaults") << QByteArray() << 0 << -1 << QByteArray();
-    QTest::newRow("zoom 3") << QByteArray() << 3 << -1 << QByteArray("Zoom=3\r\n");
-    QTest::newRow("magenta") << QByteArray() << 0 << 1 << QByteArray("MagentaTransparent=1\r\n");
+    QTest::addColumn<QByteArray>("saved");   // the lines after the six after
+    QTest::newRow("defaults") << QByteArray() << "" << 0 << -1 << QByteArray();
+    QTest::newRow("cp1251 chosen")
+        << QByteArray() << "cp1251" << 0 << -1 << QByteArray("CodePage=cp1251\r\n");
+    QTest::newRow("auto chosen") << QByteArray() << "auto" << 0 << -1
+                                 << QByteArray("CodePage=auto\r\n");
+    QTest::newRow("alias saved under its name")
+        << QByteArray("CodePage=shift_jis\r\n") << "" << 0 << -1
+        << QByteArray("CodePage=cp932\r\n");
+    QTest::newRow("back to bytes drops the line")
+        << QByteArray("CodePage=utf-8\r\n") << "bytes" << 0 << -1 << QByteArray();
+    QTest::newRow("zoom 3") << QByteArray() << "" << 3 << -1 << QByteArray("Zoom=3\r\n");
+    QTest::newRow("magenta") << QByteArray() << "" << 0 << 1
+                             << QByteArray("MagentaTransparent=1\r\n");
     QTest::newRow("all three kept")
-        << QByteArray("CodePage=cp1251\r\nZoom=2\r\nMagentaTransparent=1\r\n") << 0 << -1
+        << QByteArray("CodePage=cp1251\r\nZoom=2\r\nMagentaTransparent=1\r\n") << "" << 0 << -1
         << QByteArray("CodePage=cp1251\r\nZoom=2\r\nMagentaTransparent=1\r\n");
     QTest::newRow("back to the defaults")
-        << QByteArray("Zoom=4\r\nMagentaTransparent=1\r\n") << 1 << 0 << QByteArray();
+        << QByteArray("Zoom=4\r\nMagentaTransparent=1\r\n") << "" << 1 << 0 << QByteArray();
     QTest::newRow("values that mean nothing")
-        << QByteArray("Zoom=9\r\nMagentaTransparent=yes\r\n") << 0 << -1 << QByteArray();
+        << QByteArray("Zoom=9\r\nMagentaTransparent=yes\r\n") << "" << 0 << -1 << QByteArray();
   }
-  void SavesViewChoicesOnlyWhenNotDefault() {
+  void SavesChoicesOnlyWhenNotDefault() {
     QFETCH(QByteArray, stored);
+    QFETCH(QString, codePage);
     QFETCH(int, zoom);
     QFETCH(int, magenta);
     QFETCH(QByteArray, saved);
-    const QByteArray sixLines = SettingsFileBytes("/i", "/t.txt");
+    const QByteArray sixLines = SettingsFileBytes("/caf\xE9\\item", "\\..\\t\xFF.txt");
     QVERIFY(WriteBytes(SettingsFile(), sixLines + stored));
     TFmZelbrin& window = ShownWindow();
+    if (!codePage.isEmpty()) window.CbCodePage->setCurrentText(codePage);
     if (zoom != 0) window.CbZoom->setCurrentIndex(zoom - 1);
     if (magenta >= 0) window.ChkMagenta->setChecked(magenta == 1);
-    const int shownZoom = window.SGSprites->Zoom();
-    const bool shownMagenta = window.ChkMagenta->isChecked();
+    const QStringList shown{window.CbCodePage->currentText(), window.CbZoom->currentText(),
+                            window.ChkMagenta->isChecked() ? "on" : "off"};
     window.close();
     QCOMPARE(ReadBytes(SettingsFile()), sixLines + saved);
     TFmZelbrin& next = ShownWindow();
-    QCOMPARE(next.SGSprites->Zoom(), shownZoom);
-    QCOMPARE(next.CbZoom->currentText(), QStringLiteral("%1x").arg(shownZoom));
-    QCOMPARE(next.ChkMagenta->isChecked(), shownMagenta);
+    QCOMPARE((QStringList{next.CbCodePage->currentText(), next.CbZoom->currentText(),
+                          next.ChkMagenta->isChecked() ? "on" : "off"}),
+             shown);
+    QCOMPARE(next.SGSprites->Zoom(), next.CbZoom->currentIndex() + 1);
   }
 
   // Ctrl++ (or Ctrl+=), Ctrl+- and Ctrl+0 anywhere, and Ctrl+wheel over the
@@ -760,8 +760,9 @@ class MainWindowTest : public QObject, protected WindowFixture {
              QStringLiteral("6 entries\n2 found\n2 case mismatches\n2 missing\n2 orphans\n"
                             "2 duplicate ids"));
     // Orphans and repeated Ids are counted only when there are some.
-    QVERIFY(WriteBytes(Path("table.txt"), "1#alpha#\n2#POTION#\n3#potion#\n4#sub\\gem#\n"
-                                          "5#sword#\n6#Sub\\Old#\n7#none#\n"));
+    QVERIFY(WriteBytes(Path("table.txt"),
+                       "1#alpha#\n2#POTION#\n3#potion#\n4#sub\\gem#\n"
+                       "5#sword#\n6#Sub\\Old#\n7#none#\n"));
     QTest::mouseClick(window_->BtnSearch, Qt::LeftButton);
     QCOMPARE(PlainText(window_->LblCounts),
              QStringLiteral("7 entries\n4 found\n2 case mismatches\n1 missing"));
@@ -773,14 +774,23 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QTest::addColumn<QString>("choice");
     QTest::addColumn<QString>("link");  // empty: no count links to it
     QTest::addColumn<QStringList>("numbers");
-    QTest::newRow("all") << "All" << "all" << QStringList{"0", "1", "2", "3", "4", "5"};
-    QTest::newRow("problems") << "Problems" << "" << QStringList{"1", "2", "3", "5"};
-    QTest::newRow("missing") << "Missing" << "missing" << QStringList{"3", "5"};
-    QTest::newRow("case mismatches") << "Case mismatches" << "case-mismatch" << QStringList{"1", "2"};
-    QTest::newRow("duplicate ids") << "Duplicate ids" << "duplicate-ids" << QStringList{"4", "5"};
+    QTest::newRow("all") << "All"
+                         << "all" << QStringList{"0", "1", "2", "3", "4", "5"};
+    QTest::newRow("problems") << "Problems"
+                              << "" << QStringList{"1", "2", "3", "5"};
+    QTest::newRow("missing") << "Missing"
+                             << "missing" << QStringList{"3", "5"};
+    QTest::newRow("case mismatches")
+        << "Case mismatches"
+        << "case-mismatch" << QStringList{"1", "2"};
+    QTest::newRow("duplicate ids")
+        << "Duplicate ids"
+        << "duplicate-ids" << QStringList{"4", "5"};
     QTest::newRow("orphan bitmaps")
-        << "Orphan bitmaps" << "orphans" << QStringList{"Sub/Old.BMP", "potion.bmp"};
-    QTest::newRow("found") << "Found" << "found" << QStringList{"0", "4"};
+        << "Orphan bitmaps"
+        << "orphans" << QStringList{"Sub/Old.BMP", "potion.bmp"};
+    QTest::newRow("found") << "Found"
+                           << "found" << QStringList{"0", "4"};
   }
   void ShowsTheRowsOfEachKind() {
     QFETCH(QString, choice);
@@ -864,10 +874,12 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QTest::addColumn<QString>("items");
     QTest::addColumn<QString>("table");
     QTest::addColumn<int>("rows");
-    QTest::newRow("both at once") << QStringList{"table/t.txt", "item"} << "item" << "table/t.txt"
-                                  << 2;
-    QTest::newRow("a folder") << QStringList{"item"} << "item" << "table/u.txt" << 1;
-    QTest::newRow("a file") << QStringList{"table/t.txt"} << "/nowhere" << "table/t.txt" << 0;
+    QTest::newRow("both at once") << QStringList{"table/t.txt", "item"} << "item"
+                                  << "table/t.txt" << 2;
+    QTest::newRow("a folder") << QStringList{"item"} << "item"
+                              << "table/u.txt" << 1;
+    QTest::newRow("a file") << QStringList{"table/t.txt"} << "/nowhere"
+                            << "table/t.txt" << 0;
   }
   void DropSetsPathsAndSearches() {
     QFETCH(QStringList, dropped);
@@ -927,7 +939,8 @@ class MainWindowTest : public QObject, protected WindowFixture {
   // grid keeps its scroll position.
   void LiveResultsKeepTheScroll() {
     QByteArray table;
-    for (int i = 0; i < 300; ++i) table += QByteArray::number(i) + "#s" + QByteArray::number(i) + "#\n";
+    for (int i = 0; i < 300; ++i)
+      table += QByteArray::number(i) + "#s" + QByteArray::number(i) + "#\n";
     QVERIFY(WriteBytes(Path("table.txt"), table));
     QDir().mkpath(Path("item"));
     ShownWindow();
@@ -986,8 +999,9 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QCOMPARE(rows.size(), 5);  // the header and four rows
     QCOMPARE(rows[1], (QStringList{"5", "1", "swrod.bmp", "?", "missing", "7", "",
                                    "did you mean sword.bmp?; id also on line 2"}));
-    QCOMPARE(rows[2], (QStringList{"1", "2", "Potion.bmp", "picture", "case-mismatch", "3",
-                                   "POTION.bmp", "2 files differ only in case: POTION.bmp, potion.bmp"}));
+    QCOMPARE(rows[2],
+             (QStringList{"1", "2", "Potion.bmp", "picture", "case-mismatch", "3", "POTION.bmp",
+                          "2 files differ only in case: POTION.bmp, potion.bmp"}));
     QCOMPARE(rows[3].mid(0, 4), (QStringList{"2", "3", "sub\\gem.bmp", "picture"}));
     QCOMPARE(rows[4].mid(0, 5), (QStringList{"3", "4", "shield.bmp", "?", "missing"}));
     QCOMPARE(pictures.size(), 2);
