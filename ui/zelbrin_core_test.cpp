@@ -27,8 +27,8 @@
 #include "tests/ui/findings_sample.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/html_export.h"
-#include "ui/search_watcher.h"
 #include "ui/link_label.h"
+#include "ui/search_watcher.h"
 #include "ui/sprite_grid.h"
 
 namespace zelbrin {
