@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <numeric>
 #include <thread>
 
@@ -148,6 +149,39 @@ void SortByText(KeyedRow* begin, KeyedRow* end, size_t depth, bool descending,
     if (runEnd - run > 1 && goesOn) SortByText(run, runEnd, depth + 8, descending, textOf);
     run = runEnd;
   }
+}
+
+// Texts compared as SortByText orders them: byte by byte, ASCII case
+// folded; a text that ends first is less.
+int FoldedCompare(std::string_view a, std::string_view b) {
+  const size_t common = std::min(a.size(), b.size());
+  for (size_t i = 0; i < common; ++i) {
+    const uint8_t byteA = FoldedByte(a[i]);
+    const uint8_t byteB = FoldedByte(b[i]);
+    if (byteA != byteB) return byteA < byteB ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+// Enough rows to be worth a second thread.
+constexpr uint32_t kRowsForTwoThreads = 1 << 16;
+
+// Sorts `keyed` with `sortRange`, in two halves at once on two cores when
+// it is long, then merges them by `less`, the order `sortRange` gives.
+template <typename SortRange, typename Less>
+void SortInTwo(std::vector<KeyedRow>& keyed, const SortRange& sortRange, const Less& less) {
+  KeyedRow* const begin = keyed.data();
+  KeyedRow* const end = begin + keyed.size();
+  if (keyed.size() < kRowsForTwoThreads) {
+    sortRange(begin, end);
+    return;
+  }
+  KeyedRow* const middle = begin + keyed.size() / 2;
+  std::thread second([&] { sortRange(middle, end); });
+  sortRange(begin, middle);
+  second.join();
+  std::inplace_merge(begin, middle, end, less);
 }
 
 }  // namespace
@@ -324,18 +358,27 @@ void RowIndex::Sort() {
   }
   std::vector<KeyedRow> keyed(rowCount_);
   for (uint32_t row = 0; row < rowCount_; ++row) keyed[row].row = row;
+  const bool descending = descending_;
   if (order_ == RowOrder::kSprite) {
-    SortByText(keyed.data(), keyed.data() + keyed.size(), 0, descending_,
-               [this](uint32_t row) { return SpriteOf(row); });
+    const auto textOf = [this](uint32_t row) { return SpriteOf(row); };
+    SortInTwo(
+        keyed,
+        [&](KeyedRow* begin, KeyedRow* end) { SortByText(begin, end, 0, descending, textOf); },
+        [&](const KeyedRow& a, const KeyedRow& b) {
+          const int order = FoldedCompare(textOf(a.row), textOf(b.row));
+          if (order != 0) return (order < 0) != descending;
+          return a.row < b.row;
+        });
   } else {
     for (KeyedRow& row : keyed) row.key = NaturalKey(IdOf(row.row));
-    const bool descending = descending_;
-    std::sort(keyed.begin(), keyed.end(), [&](const KeyedRow& a, const KeyedRow& b) {
+    const auto less = [&](const KeyedRow& a, const KeyedRow& b) {
       if (a.key != b.key) return (a.key < b.key) != descending;
       const int order = NaturalCompare(IdOf(a.row), IdOf(b.row));
       if (order != 0) return (order < 0) != descending;
       return a.row < b.row;
-    });
+    };
+    SortInTwo(
+        keyed, [&](KeyedRow* begin, KeyedRow* end) { std::sort(begin, end, less); }, less);
   }
   for (size_t k = 0; k < keyed.size(); ++k) sorted_[k] = keyed[k].row;
 }
@@ -344,20 +387,93 @@ void RowIndex::MarkMatches() {
   matched_.clear();
   if (find_.empty() || search_ == nullptr) return;
   matched_.resize(rowCount_);
-  const auto mark = [this](uint32_t begin, uint32_t end) {
-    std::string scratch;
-    for (uint32_t row = begin; row < end; ++row) matched_[row] = Matches(row, scratch);
-  };
-  // Each row is asked on its own: two halves at once, on two cores.
-  constexpr uint32_t kRowsForTwoThreads = 1 << 16;
+  // Two halves at once, on two cores.
   if (rowCount_ < kRowsForTwoThreads) {
-    mark(0, rowCount_);
+    MarkRows(0, rowCount_);
     return;
   }
   const uint32_t half = rowCount_ / 2;
-  std::thread second(mark, half, rowCount_);
-  mark(0, half);
+  std::thread second(&RowIndex::MarkRows, this, half, rowCount_);
+  MarkRows(0, half);
   second.join();
+}
+
+void RowIndex::MarkRows(uint32_t begin, uint32_t end) {
+  std::string scratch;
+  const uint32_t entriesEnd = std::min(end, entryCount_);
+  if (findUpper_.empty()) {
+    // Not UTF-8: no shown text holds it.
+  } else if (findInExtension_) {
+    std::fill(matched_.begin() + begin, matched_.begin() + std::max(begin, entriesEnd), 1);
+  } else if (begin < entriesEnd) {
+    const DecodedTexts* decoded = search_->Decoded();
+    const ItemTable& table = search_->Table();
+    MarkInList(decoded != nullptr && decoded->idsDecoded ? decoded->ids : table.IdList, 0, begin,
+               entriesEnd, scratch);
+    if (decoded == nullptr) {
+      MarkInList(table.SpriteNameList, 0, begin, entriesEnd, scratch);
+    } else {
+      MarkInList(decoded->spriteNameRuns[0], 0, begin, entriesEnd, scratch);
+      MarkInList(decoded->spriteNameRuns[1], uint32_t(decoded->secondRunFrom), begin, entriesEnd,
+                 scratch);
+    }
+    if (!findInNames_.empty()) {
+      for (uint32_t row = begin; row < entriesEnd; ++row) {
+        if (matched_[row] == 0) matched_[row] = Matches(row, scratch);
+      }
+    }
+  }
+  for (uint32_t row = std::max(begin, entryCount_); row < end; ++row)
+    matched_[row] = Matches(row, scratch);
+}
+
+void RowIndex::MarkInList(const TextList& list, uint32_t first, uint32_t begin, uint32_t end,
+                          std::string& scratch) {
+  begin = std::max(begin, first);
+  end = std::min(end, uint32_t(first + list.size()));
+  if (begin >= end) return;
+  const std::string_view bytes = list.Bytes();
+  const size_t firstText = begin - first;
+  const size_t from = firstText == 0 ? 0 : list.End(firstText - 1);
+  const size_t to = list.End(end - first - 1);
+  const size_t length = findUpper_.size();
+  if (findAscii_) {
+    const auto head = uint8_t(findUpper_[0]);
+    size_t text = firstText;
+    for (size_t at = from; at + length <= to; ++at) {
+      if (kAsciiUpper[uint8_t(bytes[at])] != head) continue;
+      size_t k = 1;
+      while (k < length && kAsciiUpper[uint8_t(bytes[at + k])] == uint8_t(findUpper_[k])) ++k;
+      if (k < length) continue;
+      while (list.End(text) <= at) ++text;
+      // A match across the end of a text is none.
+      if (at + length > list.End(text)) continue;
+      matched_[first + text] = 1;
+      at = list.End(text) - 1;
+    }
+  }
+  // Texts with bytes beyond ASCII are upper-cased as they are shown, whole;
+  // upper-cased, a few of their letters become ASCII ones (ı is I).
+  size_t text = firstText;
+  for (size_t at = from; at < to; ++at) {
+    uint64_t word = 0;
+    if (at + sizeof word <= to) {
+      std::memcpy(&word, bytes.data() + at, sizeof word);
+      if ((word & 0x8080808080808080) == 0) {
+        at += sizeof word - 1;
+        continue;
+      }
+    }
+    if (uint8_t(bytes[at]) < 0x80) continue;
+    while (list.End(text) <= at) ++text;
+    const uint32_t row = uint32_t(first + text);
+    if (matched_[row] == 0) {
+      scratch.clear();
+      AppendShownUpper(list[text], scratch);
+      matched_[row] = scratch.find(findUpper_) != std::string::npos;
+    }
+    at = list.End(text) - 1;
+  }
 }
 
 void RowIndex::Select() {

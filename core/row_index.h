@@ -89,6 +89,13 @@ class RowIndex {
   void Sort();
   // matched_: which rows hold the find text; none when there is no text.
   void MarkMatches();
+  // MarkMatches for the rows [begin, end).
+  void MarkRows(uint32_t begin, uint32_t end);
+  // Marks the rows among [begin, end) whose text in `list` holds the find
+  // text; text k of the list is that of row first + k. One scan of the
+  // list's bytes, then a look at the texts with bytes beyond ASCII.
+  void MarkInList(const TextList& list, uint32_t first, uint32_t begin, uint32_t end,
+                  std::string& scratch);
   // shown_: the rows in view order that pass the filter and the find text.
   void Select();
 

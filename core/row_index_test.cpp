@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -132,6 +135,73 @@ TEST_F(RowIndexTest, ShorterFindTextWidensAgain) {
   EXPECT_EQ(Rows(), (std::vector<uint32_t>{3, 4}));
   index_.SetFind("");
   EXPECT_EQ(Rows().size(), 7u);
+}
+
+// In a code page the rows are found by their decoded texts.
+TEST(RowIndexCodePageTest, FindsTheDecodedTexts) {
+  test_support::TempDir dir;
+  dir.Write("item/abc.bmp", "x");
+  dir.Write("table.txt", "1#\xC4\xF0\xE0\xEA\xEE\xED#\n\xC4\xE0#abc#\n");  // Дракон; Да
+  const CheckedSearch checked = RunCheck(PlanSearch(dir / "table.txt", dir / "item"), false, {},
+                                         CodePageChoice::Fixed(CodePage::kCp1251));
+  RowIndex index;
+  index.Reset(checked.search, checked.findings);
+  const auto rows = [&index](const char* text) {
+    index.SetFind(text);
+    std::vector<uint32_t> found;
+    for (size_t position = 0; position < index.size(); ++position) found.push_back(index[position]);
+    return found;
+  };
+  EXPECT_EQ(rows("дРАК"), std::vector<uint32_t>{0});
+  EXPECT_EQ(rows("да"), std::vector<uint32_t>{1});
+  EXPECT_EQ(rows("кон.b"), std::vector<uint32_t>{0});
+  EXPECT_EQ(rows("ABC"), std::vector<uint32_t>{1});
+}
+
+// Enough rows to sort in two halves and merge them: the order is the one
+// a plain sort by the same rule gives, in both directions.
+TEST(RowIndexLongSortTest, HalvesSortedApartMergeInOrder) {
+  constexpr size_t kRows = 100'000;
+  ItemTable table;
+  std::vector<std::string> names;
+  std::vector<uint64_t> values;
+  uint32_t random = 1;
+  const char* prefixes[] = {"Stone.Bridge.Arch", "stone.bridge.arch", "sprite", "S"};
+  for (size_t i = 0; i < kRows; ++i) {
+    random = random * 1103515245 + 12345;
+    values.push_back(random % 5000);
+    table.IdList.push_back((random % 3 == 0 ? "00" : "") + std::to_string(values.back()));
+    names.push_back(prefixes[random % 4] + std::to_string(random % 700));
+    table.SpriteNameList.push_back(names.back());
+  }
+  table.EntryCount = int32_t(kRows);
+  const SpriteSearch search(std::move(table), "items", std::vector<bool>(kRows));
+  const Findings findings;
+  RowIndex index;
+  index.Reset(search, findings);
+  const auto lower = [](std::string text) {
+    for (char& c : text) c = char(std::tolower(uint8_t(c)));
+    return text;
+  };
+  for (const bool descending : {false, true}) {
+    std::vector<uint32_t> byValue(kRows);
+    std::iota(byValue.begin(), byValue.end(), 0);
+    std::vector<uint32_t> byName = byValue;
+    std::stable_sort(byValue.begin(), byValue.end(), [&](uint32_t a, uint32_t b) {
+      return descending ? values[a] > values[b] : values[a] < values[b];
+    });
+    std::stable_sort(byName.begin(), byName.end(), [&](uint32_t a, uint32_t b) {
+      return descending ? lower(names[a]) > lower(names[b]) : lower(names[a]) < lower(names[b]);
+    });
+    for (const auto& [order, expected] :
+         {std::pair{RowOrder::kId, &byValue}, std::pair{RowOrder::kSprite, &byName}}) {
+      index.SetOrder(order, descending);
+      std::vector<uint32_t> rows;
+      for (size_t position = 0; position < index.size(); ++position)
+        rows.push_back(index[position]);
+      EXPECT_EQ(rows, *expected) << int(order) << (descending ? " descending" : "");
+    }
+  }
 }
 
 struct OrderCase {

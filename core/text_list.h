@@ -23,6 +23,11 @@ class TextList {
     return std::string_view(bytes_.data() + begin, ends_[i] - begin);
   }
 
+  /// The bytes of every text back to back, and where text i ends in them:
+  /// for a scan of all the texts at once.
+  std::string_view Bytes() const { return {bytes_.data(), bytes_.size()}; }
+  size_t End(size_t i) const { return ends_[i]; }
+
   void push_back(std::string_view text) {
     bytes_.insert(bytes_.end(), text.begin(), text.end());
     ends_.push_back(bytes_.size());

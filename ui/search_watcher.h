@@ -2,7 +2,11 @@
 
 #include <QFileSystemWatcher>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
+
+#include "platform/native_path.h"
+#include "platform/readable_file.h"
 
 namespace zelbrin {
 
@@ -13,6 +17,8 @@ struct SearchPlan;
 /// and the folders where its bitmaps are or would be (the items folder and
 /// the folders below it that missing sprites name). Changes are gathered
 /// until none has come for a quiet moment, then `Changed` is emitted once.
+/// In the table's folder only a change of the table counts: a file saved
+/// beside it (an export, say) is none.
 class SearchWatcher : public QObject {
   Q_OBJECT
 
@@ -34,11 +40,15 @@ class SearchWatcher : public QObject {
   void Changed();
 
  private:
-  void Noticed();
+  void Noticed(const QString& path);
 
   QFileSystemWatcher watcher_;
   QTimer quiet_;
   QString table_;
+  NativePath tableFile_;
+  FileStamp tableStamp_;
+  QString tableFolder_;
+  QSet<QString> bitmapFolders_;
 };
 
 }  // namespace zelbrin

@@ -165,6 +165,12 @@ void SpriteGrid::RestoreView() {
   kept_ = {};
 }
 
+void SpriteGrid::ForgetView() {
+  clearSelection();
+  selectionModel()->clearCurrentIndex();
+  scrollToTop();
+}
+
 std::vector<int> SpriteGrid::SelectedRows() const {
   std::vector<int> rows;
   for (const QItemSelectionRange& range : selectionModel()->selection()) {

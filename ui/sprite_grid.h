@@ -65,6 +65,10 @@ class SpriteGrid : public QTableView {
   /// folder, Copy table line.
   std::unique_ptr<QMenu> ContextMenuAt(QPoint pos);
 
+  /// Clears the selection and goes back to the top, so that the next reset
+  /// keeps nothing: for a search of other files.
+  void ForgetView();
+
   /// Checks the bitmap file of every found row on screen and repaints when
   /// one has changed since it was loaded. Rows off screen are not looked at.
   void RefreshVisibleThumbnails();

@@ -621,6 +621,12 @@ class SpriteGridTest : public QObject, protected WindowFixture {
     window_->CbShow->setCurrentText(QStringLiteral("Missing"));
     QCOMPARE(selectedNumbers(), (QStringList{"3", "5"}));
     QCOMPARE(Grid().currentIndex().data().toString(), QStringLiteral("5"));
+    // SEARCH again keeps them; a search of another table does not.
+    QTest::mouseClick(window_->BtnSearch, Qt::LeftButton);
+    QCOMPARE(selectedNumbers(), (QStringList{"3", "5"}));
+    QVERIFY(QFile::copy(Path("table.txt"), Path("other.txt")));
+    Search(Path("item"), Path("other.txt"));
+    QCOMPARE(selectedNumbers(), QStringList());
   }
 
   // Each action of the context menu on the row of number `row` (with the

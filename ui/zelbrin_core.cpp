@@ -588,6 +588,10 @@ void TFmZelbrin::BtnSearchClick() {
     CheckedSearch checked = RunCheck(
         plan, true, [this] { ChangeStatus(QStringLiteral("printing..")); }, choice);
     ++searchCount_;
+    // The rows of other files are other rows: what was selected or on top
+    // in the last search says nothing of them.
+    if (!searchAsked_ || searchAsked_->table != table || searchAsked_->items != items)
+      SGSprites->ForgetView();
     searchAsked_ = SearchAsked{table, items, choice};
     ShowSearch(std::move(checked), plan);
     ChangeStatus(QStringLiteral("ready"));

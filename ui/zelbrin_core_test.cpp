@@ -28,6 +28,7 @@
 #include "tests/ui/window_fixture.h"
 #include "ui/html_export.h"
 #include "ui/link_label.h"
+#include "ui/search_watcher.h"
 #include "ui/sprite_grid.h"
 
 namespace zelbrin {
@@ -933,6 +934,18 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QCOMPARE(window.SGSprites->SelectedRows(), std::vector<int>{1});
     QCOMPARE(window.StatusText(), QStringLiteral("ready"));
     QVERIFY(dialogs_->errorDialogs.isEmpty() && dialogs_->exceptions.isEmpty());
+  }
+
+  // A file written beside the table, such as an export, is no change of the
+  // search: it does not run again.
+  void FilesBesideTheTableSearchNothing() {
+    SearchFindingsSample();
+    QSignalSpy searches(&window_->Model(), &SpriteTableModel::SearchReplaced);
+    QVERIFY(WriteBytes(Path("table.html"), "<html/>"));
+    QTest::qWait(SearchWatcher::kQuietMilliseconds * 3);
+    QCOMPARE(searches.size(), 0);
+    QVERIFY(WriteBytes(Path("item/new.bmp"), SolidBitmap(8, Qt::gray)));
+    QTRY_COMPARE_WITH_TIMEOUT(searches.size(), 1, 10000);
   }
 
   // A table replaced by a rename, as editors save, is followed too; the
