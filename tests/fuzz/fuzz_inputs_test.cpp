@@ -1,5 +1,5 @@
-// Replays every seed and every committed crash input of the table and
-// settings fuzz targets through the same property checks, so that the plain
+// Replays every seed and every committed crash input of the table, settings
+// and baseline fuzz targets through the same property checks, so that the plain
 // suite keeps them.
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/fuzz/baseline_check.h"
 #include "tests/fuzz/fuzz_inputs.h"
 #include "tests/fuzz/input_checks.h"
 #include "tests/temp_dir.h"
@@ -40,6 +41,17 @@ TEST_P(SettingsInput, KeepsEveryProperty) {
 INSTANTIATE_TEST_SUITE_P(Fuzz, SettingsInput,
                          ::testing::ValuesIn(FuzzInputs({"tests/fuzz/seeds/settings",
                                                          "tests/fuzz/regressions/settings"})),
+                         NameOf);
+
+class BaselineInput : public ::testing::TestWithParam<path> {};
+
+TEST_P(BaselineInput, KeepsEveryProperty) {
+  EXPECT_EQ(CheckBaselineBytes(ReadFileBytes(GetParam().string())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fuzz, BaselineInput,
+                         ::testing::ValuesIn(FuzzInputs({"tests/fuzz/seeds/baseline",
+                                                         "tests/fuzz/regressions/baseline"})),
                          NameOf);
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz/ and runs each one.
 #   tests/fuzz/run.sh [SECONDS] [TARGET...]
-# SECONDS per target (default 60); TARGET is item_table, settings or bitmap
+# SECONDS per target (default 60); TARGET is item_table, settings, baseline or bitmap
 # (default: all). Exits non-zero when a target finds an input that crashes it or breaks
 # one of its properties; that input is kept in build-fuzz/artifacts/TARGET/.
 # The corpus grown by a run stays in build-fuzz/corpus/TARGET/ for the next.
@@ -13,7 +13,7 @@ seconds=${1:-60}
 case "$seconds" in
   ''|*[!0-9]*) echo "run.sh: SECONDS must be a whole number, not '$seconds'" >&2; exit 2 ;;
 esac
-all_targets=(item_table settings bitmap)
+all_targets=(item_table settings baseline bitmap)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 
@@ -22,6 +22,7 @@ targets=("$@")
 declare -A seeds=(
   [item_table]="examples/table tests/fuzz/seeds/item_table tests/fuzz/regressions/item_table"
   [settings]="tests/fuzz/seeds/settings tests/fuzz/regressions/settings"
+  [baseline]="tests/fuzz/seeds/baseline tests/fuzz/regressions/baseline"
   [bitmap]="examples/item examples/item/sub tests/fuzz/seeds/bitmap tests/fuzz/regressions/bitmap"
 )
 for target in "${targets[@]}"; do
