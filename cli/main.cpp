@@ -203,14 +203,17 @@ int Check(const Options& options) {
   if (options.writeBaseline) WriteBaseline(*options.writeBaseline, checked, list);
 
   const std::string itemsNative = plan.itemsFolder ? plan.itemsFolder->Native() : std::string();
-  const ReportInput input{search,
-                          findings,
-                          paths.table,
-                          paths.items,
-                          options.missingOnly,
-                          list,
-                          plan.table.Native(),
-                          itemsNative};
+  const ReportInput input{
+      search,
+      findings,
+      paths.table,
+      paths.items,
+      options.missingOnly,
+      list,
+      plan.table.Native(),
+      itemsNative,
+      {},
+      {}};
   if (options.format == ReportFormat::kGithub) AppendStepSummary(input);
   OutputBuffer out(STDOUT_FILENO);
   WriteReport(input, options.format, out);

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <span>
 #include <unistd.h>
+#include <utility>
 
 #include "cli/report_parts.h"
 #include "core/sprite_path.h"
@@ -244,61 +245,105 @@ void WriteRows(size_t count, OutputBuffer& out, Rows rows) {
   }
 }
 
+// Writes the rows that `input.rows` lists with `entry(i, out)` and
+// `orphan(k, out)`, asking `input.keepGoing` every few thousand rows.
+template <typename Entry, typename Orphan>
+void WriteListedRows(const ReportInput& input, OutputBuffer& out, Entry entry, Orphan orphan) {
+  constexpr size_t kAskEvery = 4096;
+  const size_t entries = input.search.size();
+  const std::span<const uint32_t> rows = *input.rows;
+  for (size_t n = 0; n < rows.size(); ++n) {
+    if (n % kAskEvery == 0 && input.keepGoing && !input.keepGoing(n)) return;
+    if (rows[n] < entries) {
+      entry(size_t{rows[n]}, out);
+    } else {
+      orphan(size_t{rows[n]} - entries, out);
+    }
+  }
+}
+
+// One CSV row of an entry; `spelt` is SpeltFile(i) of the search.
+void AppendCsvEntry(const SpriteSearch& search, size_t i, std::string_view note,
+                    std::optional<std::string_view> spelt, DiskText& disk, bool quoteFolder,
+                    OutputBuffer& out) {
+  const SpriteStatus status = search.Status(i);
+  std::string_view id = search.IdText(i);
+  std::string_view name = search.SpriteNameText(i);
+  bool quoteName = NeedsCsvQuotes(name);
+  out.AppendNumber(i);
+  out.Append(',');
+  AppendCsvField(out, {&id, 1}, NeedsCsvQuotes(id));
+  out.Append(',');
+  AppendCsvField(out, SpriteFilePieces(name), quoteName);
+  out.Append(',');
+  out.Append(StatusWord(status));
+  out.Append(',');
+  if (status != SpriteStatus::kMissing) {
+    AppendCsvField(out, SpritePathPieces(search.ItemsFolderText(), name), quoteFolder || quoteName);
+  }
+  out.Append(',');
+  out.AppendNumber(search.Table().LineList[i]);
+  out.Append(',');
+  if (status != SpriteStatus::kMissing) {
+    // A name decoded for showing is spelt whole; else its pieces serve,
+    // which are most often those of the sprite file.
+    if (disk.Decodes()) {
+      AppendCsvText(out, disk.Shown(search.File(i)));
+    } else if (spelt) {
+      AppendCsvFile(out, {*spelt, {}}, NeedsCsvQuotes(*spelt));
+    } else {
+      AppendCsvFile(out, SpriteFilePieces(name), quoteName);
+    }
+  }
+  out.Append(',');
+  if (!note.empty()) AppendCsvText(out, note);
+  out.Append('\n');
+}
+
+void AppendCsvOrphan(const SpriteSearch& search, const std::string& orphan, DiskText& disk,
+                     OutputBuffer& out) {
+  const std::string_view file = disk.Shown(orphan);
+  out.Append(",,,orphan,");
+  AppendCsvText(out, RelativeFilePathText(search.ItemsFolderText(), file));
+  out.Append(",,");
+  AppendCsvText(out, file);
+  out.Append(",\n");
+}
+
 void WriteCsv(const ReportInput& input, OutputBuffer& out) {
   const SpriteSearch& search = input.search;
-  const ItemTable& table = search.Table();
   out.Append("number,id,sprite,status,path,line,file,note\n");
   const bool quoteFolder = NeedsCsvQuotes(search.ItemsFolderText());
+  if (input.rows) {
+    DiskText disk(search);
+    WriteListedRows(
+        input, out,
+        [&](size_t i, OutputBuffer& out) {
+          const bool spellable = search.Found(i) && !disk.Decodes();
+          AppendCsvEntry(search, i, input.findings.Note(i),
+                         spellable ? search.SpeltFile(i) : std::nullopt, disk, quoteFolder, out);
+        },
+        [&](size_t k, OutputBuffer& out) {
+          AppendCsvOrphan(search, input.findings.Orphans()[k], disk, out);
+        });
+    return;
+  }
   WriteRows(search.size(), out, [&](size_t from, size_t to, OutputBuffer& out) {
     NoteWalk notes(input.findings, from);
     DiskText disk(search);
     size_t speltAt = 0;
     for (size_t i = from; i < to; ++i) {
-      const SpriteStatus status = search.Status(i);
-      if (input.missingOnly && status != SpriteStatus::kMissing) continue;
-      std::string_view id = search.IdText(i);
-      std::string_view name = search.SpriteNameText(i);
-      bool quoteName = NeedsCsvQuotes(name);
-      out.AppendNumber(i);
-      out.Append(',');
-      AppendCsvField(out, {&id, 1}, NeedsCsvQuotes(id));
-      out.Append(',');
-      AppendCsvField(out, SpriteFilePieces(name), quoteName);
-      out.Append(',');
-      out.Append(StatusWord(status));
-      out.Append(',');
-      if (status != SpriteStatus::kMissing) {
-        AppendCsvField(out, SpritePathPieces(search.ItemsFolderText(), name),
-                       quoteFolder || quoteName);
-      }
-      out.Append(',');
-      out.AppendNumber(table.LineList[i]);
-      out.Append(',');
-      if (status != SpriteStatus::kMissing) {
-        // A name decoded for showing is spelt whole; else its pieces serve,
-        // which are most often those of the sprite file.
-        if (disk.Decodes()) {
-          AppendCsvText(out, disk.Shown(search.File(i)));
-        } else if (const std::optional<std::string_view> spelt = search.SpeltFile(i, speltAt)) {
-          AppendCsvFile(out, {*spelt, {}}, NeedsCsvQuotes(*spelt));
-        } else {
-          AppendCsvFile(out, SpriteFilePieces(name), quoteName);
-        }
-      }
-      out.Append(',');
-      if (const std::string_view note = notes.At(i); !note.empty()) AppendCsvText(out, note);
-      out.Append('\n');
+      if (input.missingOnly && search.Status(i) != SpriteStatus::kMissing) continue;
+      const bool spellable = search.Found(i) && !disk.Decodes();
+      AppendCsvEntry(search, i, notes.At(i),
+                     spellable ? search.SpeltFile(i, speltAt) : std::nullopt, disk, quoteFolder,
+                     out);
     }
   });
   if (input.missingOnly) return;
   DiskText disk(search);
   for (const std::string& orphan : input.findings.Orphans()) {
-    const std::string_view file = disk.Shown(orphan);
-    out.Append(",,,orphan,");
-    AppendCsvText(out, RelativeFilePathText(search.ItemsFolderText(), file));
-    out.Append(",,");
-    AppendCsvText(out, file);
-    out.Append(",\n");
+    AppendCsvOrphan(search, orphan, disk, out);
   }
 }
 
@@ -438,80 +483,109 @@ void WriteJson(const ReportInput& input, OutputBuffer& out) {
                                  : R"(","code_page_detected":false)");
   }
   out.Append(",\"rows\":[");
-  // The first row written has no comma before it.
-  size_t firstRow = 0;
-  if (input.missingOnly) {
-    while (firstRow < search.size() && search.Status(firstRow) != SpriteStatus::kMissing) {
-      ++firstRow;
+  // One row of an entry, after a comma unless it is the first row written.
+  const auto entryRow = [&](size_t i, bool first, std::string_view note, bool known, DiskText& disk,
+                            OutputBuffer& out) {
+    const SpriteStatus status = search.Status(i);
+    const bool found = status != SpriteStatus::kMissing;
+    const std::string_view rawName = table.SpriteNameList[i];
+    const std::string_view rawId = table.IdList[i];
+    out.Append(first ? "\n{\"number\":" : ",\n{\"number\":");
+    out.AppendNumber(i);
+    if (decoded == nullptr) {
+      AppendJsonText(out, "id", {&rawId, 1});
+      AppendJsonText(out, "sprite", SpriteFilePieces(rawName));
+    } else {
+      const std::string_view id = search.IdText(i);
+      AppendJsonText(out, "id", {&id, 1}, {&rawId, 1}, decoded->badId[i]);
+      AppendJsonText(out, "sprite", SpriteFilePieces(decoded->SpriteName(i)),
+                     SpriteFilePieces(rawName), decoded->badName[i]);
     }
-  }
-  WriteRows(search.size(), out, [&](size_t from, size_t to, OutputBuffer& out) {
-    NoteWalk notes(findings, from);
+    out.Append(R"(,"status":")");
+    out.Append(StatusWord(status));
+    out.Append('"');
+    if (found && decoded == nullptr) {
+      AppendJsonText(out, "path", SpritePathPieces(search.ItemsFolder(), rawName));
+    } else if (found) {
+      AppendJsonText(out, "path", SpritePathPieces(decoded->itemsFolder, decoded->SpriteName(i)),
+                     SpritePathPieces(search.ItemsFolder(), rawName),
+                     decoded->badFolder || decoded->badName[i]);
+    } else {
+      out.Append(R"(,"path":"")");
+    }
+    out.Append(",\"line\":");
+    out.AppendNumber(table.LineList[i]);
+    AppendJsonDiskText(out, "file", search.File(i), disk);
+    AppendJsonText(out, "note", {&note, 1});
+    if (known) out.Append(",\"known\":true");
+    out.Append('}');
+  };
+  // The same for the k-th orphan.
+  const auto orphanRow = [&](size_t k, bool first, bool known, DiskText& disk, OutputBuffer& out) {
+    const std::string& orphan = findings.Orphans()[k];
+    out.Append(first ? "\n" : ",\n");
+    out.Append(R"({"number":"","id":"","sprite":"","status":"orphan")");
+    const std::string shownPath =
+        RelativeFilePathText(search.ItemsFolderText(), disk.Shown(orphan));
+    const std::string rawPath = RelativeFilePathText(search.ItemsFolder(), orphan);
+    const bool badFolder =
+        decoded != nullptr ? decoded->badFolder : !zelbrin::IsValidUtf8(search.ItemsFolder());
+    const std::string_view shown = shownPath;
+    const std::string_view raw = rawPath;
+    AppendJsonText(out, "path", {&shown, 1}, {&raw, 1}, badFolder || disk.Bad(orphan));
+    out.Append(R"(,"line":"")");
+    AppendJsonDiskText(out, "file", orphan, disk);
+    out.Append(R"(,"note":"")");
+    if (known) out.Append(",\"known\":true");
+    out.Append('}');
+  };
+  // Whether the baseline holds entry i's status.
+  const auto knownStatus = [&](size_t i, KnownWalk& known) {
+    const SpriteStatus status = search.Status(i);
+    return status != SpriteStatus::kFound &&
+           known.Known(status == SpriteStatus::kMissing ? FindingKind::kMissing
+                                                        : FindingKind::kCaseMismatch,
+                       i);
+  };
+  if (input.rows) {
     DiskText disk(search);
-    KnownWalk known(input.list, from);
-    for (size_t i = from; i < to; ++i) {
-      const SpriteStatus status = search.Status(i);
-      if (input.missingOnly && status != SpriteStatus::kMissing) continue;
-      const bool found = status != SpriteStatus::kMissing;
-      const std::string_view rawName = table.SpriteNameList[i];
-      const std::string_view rawId = table.IdList[i];
-      out.Append(i == firstRow ? "\n{\"number\":" : ",\n{\"number\":");
-      out.AppendNumber(i);
-      if (decoded == nullptr) {
-        AppendJsonText(out, "id", {&rawId, 1});
-        AppendJsonText(out, "sprite", SpriteFilePieces(rawName));
-      } else {
-        const std::string_view id = search.IdText(i);
-        AppendJsonText(out, "id", {&id, 1}, {&rawId, 1}, decoded->badId[i]);
-        AppendJsonText(out, "sprite", SpriteFilePieces(decoded->SpriteName(i)),
-                       SpriteFilePieces(rawName), decoded->badName[i]);
+    bool first = true;
+    WriteListedRows(
+        input, out,
+        [&](size_t i, OutputBuffer& out) {
+          KnownWalk known(input.list, i);
+          entryRow(i, std::exchange(first, false), findings.Note(i), knownStatus(i, known), disk,
+                   out);
+        },
+        [&](size_t k, OutputBuffer& out) {
+          KnownWalk known(input.list, search.size());
+          orphanRow(k, std::exchange(first, false), known.Known(FindingKind::kOrphan, k), disk,
+                    out);
+        });
+  } else {
+    // The first row written has no comma before it.
+    size_t firstRow = 0;
+    if (input.missingOnly) {
+      while (firstRow < search.size() && search.Status(firstRow) != SpriteStatus::kMissing) {
+        ++firstRow;
       }
-      out.Append(R"(,"status":")");
-      out.Append(StatusWord(status));
-      out.Append('"');
-      if (found && decoded == nullptr) {
-        AppendJsonText(out, "path", SpritePathPieces(search.ItemsFolder(), rawName));
-      } else if (found) {
-        AppendJsonText(out, "path", SpritePathPieces(decoded->itemsFolder, decoded->SpriteName(i)),
-                       SpritePathPieces(search.ItemsFolder(), rawName),
-                       decoded->badFolder || decoded->badName[i]);
-      } else {
-        out.Append(R"(,"path":"")");
-      }
-      out.Append(",\"line\":");
-      out.AppendNumber(table.LineList[i]);
-      AppendJsonDiskText(out, "file", search.File(i), disk);
-      const std::string_view note = notes.At(i);
-      AppendJsonText(out, "note", {&note, 1});
-      if (status != SpriteStatus::kFound &&
-          known.Known(found ? FindingKind::kCaseMismatch : FindingKind::kMissing, i)) {
-        out.Append(",\"known\":true");
-      }
-      out.Append('}');
     }
-  });
-  DiskText disk(search);
-  KnownWalk known(input.list, search.size());
-  bool first = firstRow == search.size();
-  if (!input.missingOnly) {
-    for (size_t k = 0; k < findings.Orphans().size(); ++k) {
-      const std::string& orphan = findings.Orphans()[k];
-      out.Append(first ? "\n" : ",\n");
-      first = false;
-      out.Append(R"({"number":"","id":"","sprite":"","status":"orphan")");
-      const std::string shownPath =
-          RelativeFilePathText(search.ItemsFolderText(), disk.Shown(orphan));
-      const std::string rawPath = RelativeFilePathText(search.ItemsFolder(), orphan);
-      const bool badFolder =
-          decoded != nullptr ? decoded->badFolder : !zelbrin::IsValidUtf8(search.ItemsFolder());
-      const std::string_view shown = shownPath;
-      const std::string_view raw = rawPath;
-      AppendJsonText(out, "path", {&shown, 1}, {&raw, 1}, badFolder || disk.Bad(orphan));
-      out.Append(R"(,"line":"")");
-      AppendJsonDiskText(out, "file", orphan, disk);
-      out.Append(R"(,"note":"")");
-      if (known.Known(FindingKind::kOrphan, k)) out.Append(",\"known\":true");
-      out.Append('}');
+    WriteRows(search.size(), out, [&](size_t from, size_t to, OutputBuffer& out) {
+      NoteWalk notes(findings, from);
+      DiskText disk(search);
+      KnownWalk known(input.list, from);
+      for (size_t i = from; i < to; ++i) {
+        if (input.missingOnly && search.Status(i) != SpriteStatus::kMissing) continue;
+        entryRow(i, i == firstRow, notes.At(i), knownStatus(i, known), disk, out);
+      }
+    });
+    DiskText disk(search);
+    KnownWalk known(input.list, search.size());
+    bool first = firstRow == search.size();
+    if (!input.missingOnly) {
+      for (size_t k = 0; k < findings.Orphans().size(); ++k) {
+        orphanRow(k, std::exchange(first, false), known.Known(FindingKind::kOrphan, k), disk, out);
+      }
     }
   }
   out.Append("\n]");

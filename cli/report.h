@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -73,6 +77,14 @@ struct ReportInput {
   /// folder empty when there is none), for the formats that locate files.
   std::string_view tableNative;
   std::string_view itemsNative;
+  /// When given, CSV and JSON write only these rows, in this order, as a
+  /// view of the search shows them: entry i as i, the k-th orphan as the
+  /// entry count plus k; `missingOnly` is then not asked, and the counts
+  /// stay whole. The other formats write every finding.
+  std::optional<std::span<const uint32_t>> rows;
+  /// Asked, for `rows`, with how many of them are written, every few
+  /// thousand rows; when it returns false the report stops unfinished.
+  std::function<bool(size_t)> keepGoing;
 };
 
 /// Writes a report to `out` in `format`. Rows are the entries in table

@@ -160,6 +160,8 @@ class SpriteSearch {
   std::optional<std::string_view> SpeltFile(size_t i, size_t& cursor) const {
     return spelt_.Find(i, cursor);
   }
+  /// The same for one entry asked on its own.
+  std::optional<std::string_view> SpeltFile(size_t i) const { return spelt_.Find(i); }
 
  private:
   ItemTable table_;

@@ -46,8 +46,18 @@ std::optional<QString> QtUserDialogs::RunOpenFile(QWidget* owner, OpenFileDialog
 std::optional<QString> QtUserDialogs::ChooseExportFile(QWidget* owner, const QString& start) {
   QFileDialog dialog(owner, QObject::tr("Export"), QFileInfo(start).absolutePath());
   dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setNameFilter(QObject::tr("Web page (*.html)"));
-  dialog.setDefaultSuffix(QStringLiteral("html"));
+  // The format goes by the extension; a name typed without one gets the
+  // chosen filter's.
+  const QStringList filters{QObject::tr("Web page with pictures (*.html)"),
+                            QObject::tr("CSV (*.csv)"), QObject::tr("JSON (*.json)")};
+  const QStringList suffixes{QStringLiteral("html"), QStringLiteral("csv"), QStringLiteral("json")};
+  dialog.setNameFilters(filters);
+  dialog.setDefaultSuffix(suffixes.front());
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog, filters, suffixes](const QString& filter) {
+                     const qsizetype at = filters.indexOf(filter);
+                     if (at >= 0) dialog.setDefaultSuffix(suffixes[at]);
+                   });
   dialog.selectFile(QFileInfo(start).fileName());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front();

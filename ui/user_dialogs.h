@@ -31,8 +31,9 @@ class UserDialogs {
   /// Returns the chosen file name, which need not exist, or nothing on cancel.
   virtual std::optional<QString> RunOpenFile(QWidget* owner, OpenFileDialogState& dialog) = 0;
 
-  /// Lets the user name the web page to export to, starting at `start`.
-  /// Returns its path, or nothing when the user cancels.
+  /// Lets the user name the file to export to (a web page, CSV or JSON, by
+  /// its extension), starting at `start`. Returns its path, or nothing when
+  /// the user cancels.
   virtual std::optional<QString> ChooseExportFile(QWidget* owner, const QString& start) = 0;
 
   /// The error dialog: `text`, an error icon and a single OK button.

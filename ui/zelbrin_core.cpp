@@ -27,8 +27,8 @@
 #include "settings/settings_file.h"
 #include "ui/about.h"
 #include "ui/display_text.h"
-#include "ui/html_export.h"
 #include "ui/link_label.h"
+#include "ui/report_export.h"
 #include "ui/search_counts.h"
 #include "ui/search_watcher.h"
 #include "ui/sprite_grid.h"
@@ -257,8 +257,8 @@ void TFmZelbrin::BuildComponents() {
 
   BtnExport = new QPushButton(QStringLiteral("Export..."), this);
   BtnExport->setToolTip(QStringLiteral(
-      "Saves the rows shown, in their order, as a web page with "
-      "the counts and the pictures"));
+      "Saves the rows shown, in their order: as a web page with the counts and "
+      "the pictures, or as CSV or JSON"));
   Anchor(BtnExport, {274, 398, 138, 23}, true, false);
 
   LblAbout = new LinkLabel(QStringLiteral("About"), this);
@@ -677,10 +677,11 @@ void TFmZelbrin::BtnExportClick() {
     exporting_ = true;
     BtnExport->setEnabled(false);
     const NativePath file(PathBytes(*chosen));
-    exportRun_.setFuture(QtConcurrent::run([rows, progress, file] {
+    const ExportFormat format = ExportFormatOf(*chosen);
+    exportRun_.setFuture(QtConcurrent::run([rows, progress, file, format] {
       ExportOutcome outcome;
       try {
-        outcome.cancelled = !ExportHtml(*rows, file, *progress);
+        outcome.cancelled = !ExportRowsTo(*rows, format, file, *progress);
       } catch (const std::exception& error) {
         outcome.error = DisplayText(error.what());
       }

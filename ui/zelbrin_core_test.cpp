@@ -3,6 +3,9 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -26,8 +29,8 @@
 #include "platform/io_error.h"
 #include "tests/ui/findings_sample.h"
 #include "tests/ui/window_fixture.h"
-#include "ui/html_export.h"
 #include "ui/link_label.h"
+#include "ui/report_export.h"
 #include "ui/search_watcher.h"
 #include "ui/sprite_grid.h"
 
@@ -1023,7 +1026,47 @@ class MainWindowTest : public QObject, protected WindowFixture {
     QCOMPARE(pictures[1].pixelColor(0, 0), QColor(Qt::yellow));
   }
 
-  // A page that cannot be written is reported; a cancelled one is never
+  // CSV and JSON are the command line's reports of the rows shown, in their
+  // order, with the counts of the whole search.
+  void ExportedReportsHoldTheRowsShown() {
+    SearchFindingsSample();
+    TFmZelbrin& window = *window_;
+    window.CbShow->setCurrentText(QStringLiteral("Problems"));
+    window.SGSprites->SortBy(SpriteTableModel::kIdColumn);
+    dialogs_->exportAnswer = Path("rows.CSV");
+    QTest::mouseClick(window.BtnExport, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Exporting(), 10000);
+    QVERIFY(dialogs_->exceptions.isEmpty());
+    const QString items = Path("item");
+    QCOMPARE(QString::fromUtf8(ReadBytes(Path("rows.CSV"))),
+             QStringLiteral("number,id,sprite,status,path,line,file,note\n"
+                            "5,1,swrod.bmp,missing,,7,,did you mean sword.bmp?; id also on line 2\n"
+                            "1,2,Potion.bmp,case-mismatch,%1\\Potion.bmp,3,POTION.bmp,"
+                            "\"2 files differ only in case: POTION.bmp, potion.bmp\"\n"
+                            "2,3,sub\\gem.bmp,case-mismatch,%1\\sub\\gem.bmp,4,Sub/Gem.bmp,\n"
+                            "3,4,shield.bmp,missing,,5,,did you mean shield.png?\n")
+                 .arg(items));
+
+    window.CbShow->setCurrentText(QStringLiteral("Orphan bitmaps"));
+    dialogs_->exportAnswer = Path("rows.json");
+    QTest::mouseClick(window.BtnExport, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Exporting(), 10000);
+    QJsonParseError error;
+    const QJsonObject report =
+        QJsonDocument::fromJson(ReadBytes(Path("rows.json")), &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(report["entries"].toInt(), 6);
+    QCOMPARE(report["orphans"].toInt(), 2);
+    QStringList files;
+    for (const QJsonValue row : report["rows"].toArray()) {
+      QCOMPARE(row["status"].toString(), QStringLiteral("orphan"));
+      files << row["file"].toString();
+    }
+    files.sort();
+    QCOMPARE(files, (QStringList{"Sub/Old.BMP", "potion.bmp"}));
+  }
+
+  // An export that cannot be written is reported; a cancelled one is never
   // written, and the file keeps what it held.
   void ExportFailsOrCancelsWithoutHarm() {
     SearchFindingsSample();
@@ -1041,8 +1084,11 @@ class MainWindowTest : public QObject, protected WindowFixture {
     rows.rows = {0, 1, 2};
     ExportProgress progress;
     progress.cancel = true;
-    QVERIFY(!ExportHtml(rows, NativePath(Bytes(Path("page.html"))), progress));
-    QCOMPARE(ReadBytes(Path("page.html")), QByteArray("old"));
+    for (const ExportFormat format :
+         {ExportFormat::kHtml, ExportFormat::kCsv, ExportFormat::kJson}) {
+      QVERIFY(!ExportRowsTo(rows, format, NativePath(Bytes(Path("page.html"))), progress));
+      QCOMPARE(ReadBytes(Path("page.html")), QByteArray("old"));
+    }
   }
 
   void ResizeKeepsComponentsAnchored() {
