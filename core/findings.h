@@ -174,10 +174,12 @@ std::string CaseVariantNote(const SpriteSearch& search, const MissingHints& hint
 /// the indexes of their names. It needs no table, so it can be made while
 /// the table is read.
 struct ItemsIndex {
-  /// Walks `folder` (see FolderTree) and folds names as a search in
-  /// `codePage` does (none: bytes and ASCII case).
-  ItemsIndex(const NativePath& folder, std::optional<CodePage> codePage)
-      : tree(folder), hints(tree, codePage) {}
+  /// Walks `folder` (see FolderTree; its own listing from `top` when
+  /// given) and folds names as a search in `codePage` does (none: bytes and
+  /// ASCII case).
+  ItemsIndex(const NativePath& folder, std::optional<CodePage> codePage,
+             ListingRecord* top = nullptr)
+      : tree(folder, top), hints(tree, codePage) {}
   FolderTree tree;
   MissingHints hints;
 };

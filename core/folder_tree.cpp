@@ -7,6 +7,7 @@
 
 #include "platform/folder_listing.h"
 #include "platform/io_error.h"
+#include "platform/listing_record.h"
 
 namespace zelbrin {
 namespace {
@@ -25,33 +26,35 @@ class Walk {
       : file_(std::move(file)) {}
 
   // Returns the errno of a folder that cannot be opened or read, else 0.
-  // `native` is the folder's spelling (see NativePath::SpellingOf).
-  int Folder(const std::string& native, const std::string& relative) {
+  // `native` is the folder's spelling (see NativePath::SpellingOf); its
+  // listing comes from `record` when given.
+  int Folder(const std::string& native, const std::string& relative,
+             ListingRecord* record = nullptr) {
     std::vector<std::string> folders;
-    const int error = ListFolder(
-        native,
-        [this](const std::optional<FolderIdentity>& identity) {
-          return !identity || seen_.insert(*identity).second;  // else read already
-        },
-        [&](std::string_view name, ListedKind kind) {
-          if (kind == ListedKind::kUnknown || kind == ListedKind::kLink) {
-            // A link counts as what it leads to, but a link to a folder is
-            // not followed into.
-            const std::optional<ListedKind> target = KindAt(JoinSpelling(native, name));
-            if (!target) return;
-            if (kind == ListedKind::kLink && target == ListedKind::kDirectory) return;
-            kind = *target;
-          }
-          if (kind == ListedKind::kDirectory) {
-            folders.emplace_back(name);
-          } else if (kind == ListedKind::kFile) {
-            if (relative.empty()) {
-              file_(std::string(name), 0);
-            } else {
-              file_(JoinRelative(relative, name), relative.size() + 1);
-            }
-          }
-        });
+    const auto opened = [this](const std::optional<FolderIdentity>& identity) {
+      return !identity || seen_.insert(*identity).second;  // else read already
+    };
+    const auto entry = [&](std::string_view name, ListedKind kind) {
+      if (kind == ListedKind::kUnknown || kind == ListedKind::kLink) {
+        // A link counts as what it leads to, but a link to a folder is
+        // not followed into.
+        const std::optional<ListedKind> target = KindAt(JoinSpelling(native, name));
+        if (!target) return;
+        if (kind == ListedKind::kLink && target == ListedKind::kDirectory) return;
+        kind = *target;
+      }
+      if (kind == ListedKind::kDirectory) {
+        folders.emplace_back(name);
+      } else if (kind == ListedKind::kFile) {
+        if (relative.empty()) {
+          file_(std::string(name), 0);
+        } else {
+          file_(JoinRelative(relative, name), relative.size() + 1);
+        }
+      }
+    };
+    const int error =
+        record != nullptr ? record->List(opened, entry) : ListFolder(native, opened, entry);
     for (const std::string& name : folders) {
       Folder(JoinSpelling(native, name), relative.empty() ? name : JoinRelative(relative, name));
     }
@@ -65,13 +68,13 @@ class Walk {
 
 }  // namespace
 
-FolderTree::FolderTree(const NativePath& folder) {
+FolderTree::FolderTree(const NativePath& folder, ListingRecord* top) {
   Walk walk([this](const std::string& path, size_t nameAt) {
     paths_.push_back(path);
     nameAt_.push_back(static_cast<uint32_t>(nameAt));
   });
   const std::string native(WithoutTrailingSeparators(folder.Spelling()));
-  if (const int error = walk.Folder(native, "")) throw IoError("cannot list", folder, error);
+  if (const int error = walk.Folder(native, "", top)) throw IoError("cannot list", folder, error);
 }
 
 std::string_view FolderTree::FolderOf(size_t k) const {

@@ -14,6 +14,8 @@
 
 namespace zelbrin {
 
+class ListingRecord;
+
 /// `name` with its case folded: A-Z as a-z, or with a `decoder` the Unicode
 /// simple upper case of the name taken as UTF-8 when it is, else decoded.
 std::string FoldedName(std::string_view name, TextDecoder* decoder);
@@ -34,9 +36,11 @@ void AppendShownPath(std::string_view path, TextDecoder* decoder, std::string& o
 class FolderTree {
  public:
   FolderTree() = default;
-  /// Walks `folder`. Throws IoError("cannot list", folder, ...) when the
-  /// folder itself cannot be listed; a subfolder that cannot be is left out.
-  explicit FolderTree(const NativePath& folder);
+  /// Walks `folder`, whose own listing comes from `top` when given (a
+  /// record of that folder). Throws IoError("cannot list", folder, ...) when
+  /// the folder itself cannot be listed; a subfolder that cannot be is left
+  /// out.
+  explicit FolderTree(const NativePath& folder, ListingRecord* top = nullptr);
 
   size_t size() const { return paths_.size(); }
   std::string_view Path(size_t k) const { return paths_[k]; }

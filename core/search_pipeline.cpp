@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/listing_record.h"
 #include "platform/path_resolver.h"
 
 namespace zelbrin {
@@ -24,13 +25,16 @@ SearchPlan PlanSearch(PathText tableFile, PathText itemsFolder) {
   return plan;
 }
 
-SpriteSearch RunSearch(const SearchPlan& plan, const std::function<void()>& tableRead,
-                       const CodePageChoice& choice) {
+namespace {
+
+// RunSearch, with the items folder's listing from `top` when given.
+SpriteSearch Search(const SearchPlan& plan, const std::function<void()>& tableRead,
+                    const CodePageChoice& choice, ListingRecord* top) {
   // Listing a big items folder is mostly the kernel's work: let it run on
   // the second core while this one reads the table.
-  std::future<SpriteFolder> folder = std::async(std::launch::async, [&plan, &choice] {
+  std::future<SpriteFolder> folder = std::async(std::launch::async, [&plan, &choice, top] {
     SpriteFolder listed(plan.itemsFolderText, plan.itemsFolder);
-    listed.List(choice);
+    listed.List(choice, top);
     return listed;
   });
   ItemTable table;
@@ -39,17 +43,29 @@ SpriteSearch RunSearch(const SearchPlan& plan, const std::function<void()>& tabl
   return LookUpSprites(std::move(table), folder.get(), choice);
 }
 
+}  // namespace
+
+SpriteSearch RunSearch(const SearchPlan& plan, const std::function<void()>& tableRead,
+                       const CodePageChoice& choice) {
+  return Search(plan, tableRead, choice, nullptr);
+}
+
 CheckedSearch RunCheck(const SearchPlan& plan, bool orphans, const std::function<void()>& tableRead,
                        const CodePageChoice& choice) {
   std::future<std::unique_ptr<ItemsIndex>> index;
+  // The search and the walk both read the items folder itself: the system
+  // lists it once for the two.
+  std::shared_ptr<ListingRecord> top;
   if (plan.itemsFolder && choice.kind != CodePageChoice::Kind::kAuto) {
     std::optional<CodePage> codePage;
     if (choice.kind == CodePageChoice::Kind::kFixed) codePage = choice.codePage;
-    index = std::async(std::launch::async, [&plan, codePage] {
-      return std::make_unique<ItemsIndex>(*plan.itemsFolder, codePage);
+    top = std::make_shared<ListingRecord>(
+        std::string(WithoutTrailingSeparators(plan.itemsFolder->Spelling())));
+    index = std::async(std::launch::async, [&plan, codePage, top] {
+      return std::make_unique<ItemsIndex>(*plan.itemsFolder, codePage, top.get());
     });
   }
-  SpriteSearch search = RunSearch(plan, tableRead, choice);
+  SpriteSearch search = Search(plan, tableRead, choice, top.get());
   Findings findings = index.valid() ? Findings(search, *index.get(), orphans)
                                     : Findings::Of(search, plan.itemsFolder, orphans);
   return {std::move(search), std::move(findings)};

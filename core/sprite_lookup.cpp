@@ -112,11 +112,11 @@ SpriteFolder::SpriteFolder(std::string itemsFolderText, std::optional<NativePath
   if (folder) directory_ = resolver_->DirectoryAt(*folder);
 }
 
-void SpriteFolder::List(const CodePageChoice& choice) {
+void SpriteFolder::List(const CodePageChoice& choice, ListingRecord* record) {
   if (directory_ == nullptr) return;
   // A folder that is there but cannot be read would make every sprite
   // missing: a wrong answer, where the right one is that the search cannot run.
-  if (const int error = resolver_->List(directory_)) {
+  if (const int error = resolver_->List(directory_, record)) {
     throw IoError("cannot list", PathResolver::PathOf(directory_, text_), error);
   }
   switch (choice.kind) {

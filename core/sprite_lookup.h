@@ -192,12 +192,12 @@ class SpriteFolder {
   SpriteFolder(SpriteFolder&&) noexcept;
   SpriteFolder& operator=(SpriteFolder&&) noexcept;
 
-  /// Reads the folder's listing now rather than at the first lookup; once
-  /// read, it is not read again. With a code page, also indexes the names
-  /// as that code page's lookups read them. Throws IoError("cannot list",
-  /// folder, ...) when the folder cannot be listed or read (no read right,
-  /// gone).
-  void List(const CodePageChoice& choice = {});
+  /// Reads the folder's listing now rather than at the first lookup (from
+  /// `record`, a record of the folder, when given); once read, it is not
+  /// read again. With a code page, also indexes the names as that code
+  /// page's lookups read them. Throws IoError("cannot list", folder, ...)
+  /// when the folder cannot be listed or read (no read right, gone).
+  void List(const CodePageChoice& choice = {}, ListingRecord* record = nullptr);
 
  private:
   friend SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder,

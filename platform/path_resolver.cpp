@@ -9,6 +9,7 @@
 #include "platform/byte_scan.h"
 #include "platform/folder_listing.h"
 #include "platform/large_allocator.h"
+#include "platform/listing_record.h"
 #include "platform/path_spelling.h"
 
 namespace zelbrin {
@@ -353,22 +354,22 @@ class PathResolver::Directory {
 
 PathResolver::PathResolver(Strategy strategy) : strategy_(strategy) {}
 
-int PathResolver::List(Directory* directory) {
+int PathResolver::List(Directory* directory, ListingRecord* record) {
   if (directory->listed) return directory->listError;
   directory->listed = true;
   auto listing = std::make_unique<Listing>();
   std::optional<std::pair<uint64_t, uint64_t>> identity;
-  const int error = ListFolder(
-      directory->native,
-      [&](const std::optional<FolderIdentity>& folder) {
-        if (!folder) return true;
-        identity.emplace(folder->volume, folder->index);
-        auto known = listingsByIdentity_.find(*identity);
-        if (known == listingsByIdentity_.end()) return true;
-        directory->listing = known->second;
-        return false;
-      },
-      [&](std::string_view name, ListedKind kind) { listing->Add(name, kind); });
+  const auto opened = [&](const std::optional<FolderIdentity>& folder) {
+    if (!folder) return true;
+    identity.emplace(folder->volume, folder->index);
+    auto known = listingsByIdentity_.find(*identity);
+    if (known == listingsByIdentity_.end()) return true;
+    directory->listing = known->second;
+    return false;
+  };
+  const auto entry = [&](std::string_view name, ListedKind kind) { listing->Add(name, kind); };
+  const int error = record != nullptr ? record->List(opened, entry)
+                                      : ListFolder(directory->native, opened, entry);
   if (error != 0) return directory->listError = error;
   if (directory->listing != nullptr) return 0;  // the same folder by another path
   listing->Index();

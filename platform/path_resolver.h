@@ -15,6 +15,8 @@
 
 namespace zelbrin {
 
+class ListingRecord;
+
 /// True for the two bytes that separate path components: '\' and '/'.
 inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -113,10 +115,11 @@ class PathResolver {
   /// lookups below it. Whether it exists shows at its listing.
   Directory* DirectoryAt(const NativePath& folder);
 
-  /// Reads the listing of `directory` now rather than at its first lookup.
-  /// Returns 0, or the errno of a listing that failed: the directory is then
-  /// looked into by exact name only.
-  int List(Directory* directory);
+  /// Reads the listing of `directory` now rather than at its first lookup,
+  /// from `record` (of the same folder) when one is given. Returns 0, or the
+  /// errno of a listing that failed: the directory is then looked into by
+  /// exact name only.
+  int List(Directory* directory, ListingRecord* record = nullptr);
 
   /// Lists `directory` when it is not yet, and makes ready what lookups by
   /// NameMatching::Unicode(codePage) read in it, now rather than at the

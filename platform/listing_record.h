@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/folder_listing.h"
+
+namespace zelbrin {
+
+/// One folder's listing for two readers that want it at about the same
+/// time, each maybe on its own thread: the first to ask lists the folder and
+/// keeps what it read, and every reader then gets what ListFolder would have
+/// given it. A big folder is listed by the system once instead of twice.
+class ListingRecord {
+ public:
+  /// A record of the folder spelt `folder` (see NativePath::SpellingOf).
+  explicit ListingRecord(std::string folder) : folder_(std::move(folder)) {}
+  ListingRecord(const ListingRecord&) = delete;
+  ListingRecord& operator=(const ListingRecord&) = delete;
+
+  const std::string& Folder() const { return folder_; }
+
+  /// ListFolder of the folder, with the same calls and the same result;
+  /// the folder is read at the first call only.
+  int List(const std::function<bool(const std::optional<FolderIdentity>& identity)>& opened,
+           const std::function<void(std::string_view name, ListedKind kind)>& entry);
+
+ private:
+  std::string folder_;
+  std::once_flag read_;
+  bool opened_ = false;  // whether the folder could be opened
+  int error_ = 0;
+  std::optional<FolderIdentity> identity_;
+  std::string names_;  // back to back
+  std::vector<uint32_t> ends_;
+  std::vector<ListedKind> kinds_;
+};
+
+}  // namespace zelbrin
