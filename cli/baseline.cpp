@@ -1,7 +1,5 @@
 #include "cli/baseline.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <functional>
@@ -129,13 +127,11 @@ std::string ReadWholeFile(const NativePath& path) {
   bytes.reserve(static_cast<size_t>(file.Stamp().size));
   char block[1 << 16];
   for (;;) {
-    const ssize_t got = ::read(file.Descriptor(), block, sizeof block);
+    int error = 0;
+    const int64_t got = ReadFromFile(file.Descriptor(), block, sizeof block, error);
     if (got == 0) return bytes;
-    if (got > 0) {
-      bytes.append(block, static_cast<size_t>(got));
-    } else if (errno != EINTR) {
-      throw IoError("cannot read", path, errno);
-    }
+    if (got < 0) throw IoError("cannot read", path, error);
+    bytes.append(block, static_cast<size_t>(got));
   }
 }
 

@@ -1,8 +1,6 @@
 // The report formats for CI: GitHub workflow commands, SARIF, JUnit XML and
 // Markdown. Each writes the findings of a FindingList, one at a time.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -334,7 +332,7 @@ class FileUris {
   FileUris() {
     std::error_code error;
     const std::filesystem::path current = std::filesystem::current_path(error);
-    if (!error) base_ = current.lexically_normal().string();
+    if (!error) base_ = SlashedSpellingOf(current.lexically_normal());
     if (!base_.ends_with('/')) base_ += '/';
   }
   const std::string& Base() const { return base_; }
@@ -344,18 +342,30 @@ class FileUris {
     std::string path(native);
     if (!below.empty()) path.append("/").append(below);
     std::error_code error;
-    std::string absolute = std::filesystem::absolute(path, error).lexically_normal().string();
-    if (error) absolute = path;
+    const std::filesystem::path full = std::filesystem::absolute(FileSystemPathOf(path), error);
+    const std::string absolute = error ? path : SlashedSpellingOf(full.lexically_normal());
     std::string location = R"("uri":")";
     if (absolute.starts_with(base_)) {
       AppendEncoded(location, std::string_view(absolute).substr(base_.size()));
       location += R"(","uriBaseId":"SRCROOT")";
     } else {
-      location += "file://";
-      AppendEncoded(location, absolute);
+      AppendFileUri(location, absolute);
       location += '"';
     }
     return location;
+  }
+  // The file: URI of the absolute path `absolute`, spelt with '/'.
+  static void AppendFileUri(std::string& out, std::string_view absolute) {
+    out += "file://";
+    if (!absolute.starts_with('/')) {
+      // A path that starts with a drive, "C:/...", as file:///C:/...
+      out += '/';
+      if (absolute.size() >= 2 && absolute[1] == ':') {
+        out += absolute.substr(0, 2);
+        absolute.remove_prefix(2);
+      }
+    }
+    AppendEncoded(out, absolute);
   }
   static void AppendEncoded(std::string& out, std::string_view path) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -404,9 +414,9 @@ void WriteSarif(const ReportInput& input, OutputBuffer& out) {
     out.Append(kRuleTexts[index]);
     out.Append("\"}}");
   }
-  out.Append("]}},\n\"originalUriBaseIds\":{\"SRCROOT\":{\"uri\":\"file://");
+  out.Append("]}},\n\"originalUriBaseIds\":{\"SRCROOT\":{\"uri\":\"");
   std::string base;
-  FileUris::AppendEncoded(base, uris.Base());
+  FileUris::AppendFileUri(base, uris.Base());
   out.Append(base);
   out.Append("\"}},\n\"results\":[");
   // Every entry's finding lies in the table: its location is made once.

@@ -144,7 +144,12 @@ Paths ResolvePaths(const Options& options) {
 void AppendStepSummary(const ReportInput& input) {
   const char* summary = std::getenv("GITHUB_STEP_SUMMARY");
   if (summary == nullptr || *summary == '\0') return;
+#ifdef _WIN32
+  // Bytes as they are: the C runtime's text mode would add CR before LF.
+  const int fd = ::open(summary, O_WRONLY | O_APPEND | O_CREAT | O_BINARY | O_NOINHERIT, 0666);
+#else
   const int fd = ::open(summary, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+#endif
   if (fd < 0) {
     throw CannotRun{
         std::string("cannot open the step summary ") + summary + ": " + std::strerror(errno)};
@@ -202,18 +207,19 @@ int Check(const Options& options) {
   const FindingList list(search, findings, options.failOn, baseline ? &*baseline : nullptr);
   if (options.writeBaseline) WriteBaseline(*options.writeBaseline, checked, list);
 
-  const std::string itemsNative = plan.itemsFolder ? plan.itemsFolder->Native() : std::string();
+  const std::string tableSpelling = plan.table.Spelling();
+  const std::string itemsSpelling = plan.itemsFolder ? plan.itemsFolder->Spelling() : std::string();
   const ReportInput input{
-      search,
-      findings,
-      paths.table,
-      paths.items,
-      options.missingOnly,
-      list,
-      plan.table.Native(),
-      itemsNative,
-      {},
-      {}};
+      .search = search,
+      .findings = findings,
+      .tableText = paths.table,
+      .itemsText = paths.items,
+      .missingOnly = options.missingOnly,
+      .list = list,
+      .tableNative = tableSpelling,
+      .itemsNative = itemsSpelling,
+      .rows = {},
+      .keepGoing = {}};
   if (options.format == ReportFormat::kGithub) AppendStepSummary(input);
   OutputBuffer out(STDOUT_FILENO);
   WriteReport(input, options.format, out);

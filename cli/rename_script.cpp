@@ -81,8 +81,21 @@ struct Rename {
   std::string reason;    // why it is left out; empty when it runs
 };
 
-bool Exists(const std::string& path, struct stat& status) {
-  return ::lstat(path.c_str(), &status) == 0;
+// Whether an entry other than the one at `source` is at `target`: a name
+// that differs from the source's only in case may name the source itself.
+bool OtherEntryAt(const std::string& target, const std::string& source) {
+#ifdef _WIN32
+  std::error_code error;
+  const std::filesystem::path to = FileSystemPathOf(target);
+  if (!std::filesystem::exists(std::filesystem::symlink_status(to, error))) return false;
+  return !std::filesystem::equivalent(FileSystemPathOf(source), to, error);
+#else
+  struct stat to {};
+  struct stat from {};
+  return ::lstat(target.c_str(), &to) == 0 &&
+         !(::lstat(source.c_str(), &from) == 0 && from.st_ino == to.st_ino &&
+           from.st_dev == to.st_dev);
+#endif
 }
 
 }  // namespace
@@ -134,8 +147,9 @@ void WriteRenameScript(const ReportInput& input, OutputBuffer& out) {
   std::string folder(input.itemsNative);
   if (!folder.empty()) {
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
-    if (!error) folder = absolute.lexically_normal().string();
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(FileSystemPathOf(folder), error);
+    if (!error) folder = SlashedSpellingOf(absolute.lexically_normal());
   }
   const auto inFolder = [&folder](const std::string& relative) {
     std::string full = folder;
@@ -163,13 +177,9 @@ void WriteRenameScript(const ReportInput& input, OutputBuffer& out) {
       rename.reason = reason;
     } else {
       rename.to = prefix + node.wanted.begin()->first;
-      struct stat source {};
-      struct stat target {};
       if (rename.to.find('\0') != std::string::npos) {
         rename.reason = "the table's name holds a NUL byte";
-      } else if (Exists(inFolder(rename.to), target) &&
-                 !(Exists(inFolder(path), source) && source.st_ino == target.st_ino &&
-                   source.st_dev == target.st_dev)) {
+      } else if (OtherEntryAt(inFolder(rename.to), inFolder(path))) {
         rename.reason = QuotedInComment(rename.to) + " exists already";
       }
     }

@@ -73,8 +73,9 @@ struct ReportInput {
   bool missingOnly = false;  ///< only the rows of entries whose bitmap is missing
   /// The findings, which of them fail the run and which the baseline holds.
   const FindingList& list;
-  /// The table file and the items folder as the system opens them (the
-  /// folder empty when there is none), for the formats that locate files.
+  /// The spellings (see NativePath::SpellingOf) of the table file and the
+  /// items folder (empty when there is none), for the formats that locate
+  /// files.
   std::string_view tableNative;
   std::string_view itemsNative;
   /// When given, CSV and JSON write only these rows, in this order, as a

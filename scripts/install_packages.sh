@@ -21,8 +21,11 @@ if [ -z "${1:-}" ]; then
   command -v npm >/dev/null || packages+=(npm)
 fi
 if [ "${1:-}" = --windows ]; then
-  # Only what the cross-build and its run under Wine take: no Qt, no GUI.
-  packages=(cmake ninja-build pkg-config python3 g++-mingw-w64-x86-64-posix googletest wine wine64)
+  # Only what the cross-build and its run under Wine take (CLI11's headers
+  # serve every target), and the Linux zelbrin-check its output is compared
+  # with: no Qt, no GUI.
+  packages=(cmake ninja-build pkg-config python3 g++-mingw-w64-x86-64-posix googletest libcli11-dev
+            wine wine64 g++ libuchardet-dev libutf8proc-dev)
 fi
 
 missing=()

@@ -2,8 +2,8 @@
 # The Windows build, tested on this Linux machine: zelbrin-check.exe and the
 # GoogleTest suites cross-built with mingw-w64 into build-windows/, the suites
 # run by ctest under Wine (headless, in a Wine prefix of the build's own), and
-# zelbrin-check.exe run on examples/, whose CSV must equal the Linux build's
-# byte for byte. Run through ./test.sh --windows.
+# zelbrin-check.exe run on examples/, whose reports in every format must
+# equal the Linux build's byte for byte. Run through ./test.sh --windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,25 +33,45 @@ cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$linux" -j"$jobs" --target zelbrin-check
 out="$build/end_to_end"
 mkdir -p "$out"
-for format in csv text json; do
+# zelbrin-check of `system` (windows or linux) on examples/, with the options
+# that follow; a missing bitmap (exit status 1) is what the sample shows.
+check() {
+  local program=("../$linux/bin/zelbrin-check")
+  [ "$1" = windows ] && program=(wine "../$build/bin/zelbrin-check.exe")
+  shift
+  (cd examples && "${program[@]}" --settings none.cfg --items item \
+    --table 'table\idnum2itemresnametable.txt' "$@") || [ $? -eq 1 ]
+}
+same() {  # name: the Linux and the Windows file of that name hold the same bytes
+  if ! cmp "$out/$1.linux" "$out/$1.windows"; then
+    echo "windows_test.sh: zelbrin-check.exe differs from Linux in $1:" >&2
+    diff "$out/$1.linux" "$out/$1.windows" | head -20 >&2 || true
+    exit 1
+  fi
+}
+# The formats that name absolute paths (the SARIF base, the rename script's
+# folder) name the drive that Wine gives this machine's files, Z:, which the
+# comparison takes out.
+for format in csv text json github markdown junit sarif rename-sh; do
   for options in "" "--orphans" "--missing-only"; do
     name="$format${options:+-${options#--}}"
-    # shellcheck disable=SC2086  # the options are words
-    (cd examples && wine "../$build/bin/zelbrin-check.exe" --settings none.cfg --items item \
-      --table 'table\idnum2itemresnametable.txt' --format "$format" $options) \
-      >"$out/$name.windows" || [ $? -eq 1 ]
-    # shellcheck disable=SC2086
-    (cd examples && "../$linux/bin/zelbrin-check" --settings none.cfg --items item \
-      --table 'table\idnum2itemresnametable.txt' --format "$format" $options) \
-      >"$out/$name.linux" || [ $? -eq 1 ]
-    if ! cmp "$out/$name.linux" "$out/$name.windows"; then
-      echo "windows_test.sh: zelbrin-check.exe --format $format $options differs from Linux:" >&2
-      diff "$out/$name.linux" "$out/$name.windows" | head -20 >&2 || true
-      exit 1
-    fi
+    for system in linux windows; do
+      # shellcheck disable=SC2086  # the options are words
+      check "$system" --format "$format" $options >"$out/$name.$system"
+    done
+    sed -i -e 's|file:///Z:/|file:///|g' -e "s|'Z:/|'/|g" "$out/$name.windows"
+    same "$name"
   done
 done
+# A baseline that either build writes, the other reads.
+for system in linux windows; do
+  check "$system" --orphans --write-baseline "../$out/baseline.$system" >/dev/null
+done
+same baseline
+check linux --orphans --baseline "../$out/baseline.windows" >"$out/known.linux"
+check windows --orphans --baseline "../$out/baseline.linux" >"$out/known.windows"
+same known
 [ -s "$out/csv.windows" ] || { echo "windows_test.sh: no CSV written" >&2; exit 1; }
-echo "windows_test.sh: zelbrin-check.exe writes the Linux build's bytes for examples/"
+echo "windows_test.sh: zelbrin-check.exe writes the Linux build's bytes for examples/ in every format"
 
 ctest --test-dir "$build" --output-on-failure

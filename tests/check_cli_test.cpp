@@ -356,7 +356,9 @@ TEST(CheckCliInfo, HelpAndVersion) {
   // It names the settings file it reads by default: here the binary's
   // folder can be written, so the one beside it.
   const std::string beside =
-      (std::filesystem::path(ZELBRIN_CHECK_EXE).parent_path() / "Settings.cfg").string();
+      (std::filesystem::path(ZELBRIN_CHECK_EXE).parent_path() / "Settings.cfg")
+          .make_preferred()
+          .string();
   EXPECT_TRUE(help.out.ends_with("\nSettings file: " + beside + "\n")) << help.out;
   ProcessResult version = RunCheck({"--version"});
   EXPECT_EQ(version.exitCode, 0);

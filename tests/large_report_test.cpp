@@ -78,8 +78,8 @@ TEST(LargeReport, RowsOfEveryRunComeOutInOrder) {
       if (!note.empty()) text.append("; ").append(note);
       text.append("\n");
     }
-    std::string jsonPath = path;
-    if (found) jsonPath.insert(items.size(), "\\");
+    std::string jsonPath;  // JSON writes each '\' as two
+    for (const char c : path) jsonPath.append(c == '\\' ? 2 : 1, c);
     std::string row = R"({"number":)";
     row.append(n).append(R"(,"id":")").append(id).append(R"(","sprite":")").append(sprite);
     row.append(R"(","status":")").append(status).append(R"(","path":")").append(jsonPath);
