@@ -12,11 +12,14 @@ DuplicateIds::DuplicateIds(const ItemTable& table) {
   const size_t count = table.IdList.size();
   size_t capacity = 16;
   while (capacity < count * 2) capacity *= 2;
-  // Each slot holds an entry's index plus one; 0 is free. The first entry
-  // of each Id stays in its slot, so later ones find it.
-  std::vector<uint32_t, LargeAllocator<uint32_t>> slots(capacity, 0);
+  // Each slot holds an entry's index plus one in its low half (0: free)
+  // and the top half of its Id's hash in its high half, so that a probe
+  // reads another entry's Id only when their hashes agree there. The first
+  // entry of each Id stays in its slot, so later ones find it.
+  std::vector<uint64_t, LargeAllocator<uint64_t>> slots(capacity, 0);
   const size_t mask = capacity - 1;
   const std::hash<std::string_view> hash;
+  const auto tagOf = [](size_t h) { return static_cast<uint64_t>(h) >> 32 << 32; };
   // The slots of a big table are far apart in memory: each is asked for
   // several entries before it is read.
   constexpr size_t kAhead = 8;
@@ -26,20 +29,22 @@ DuplicateIds::DuplicateIds(const ItemTable& table) {
     __builtin_prefetch(&slots[hashes[i] & mask]);
   }
   for (size_t i = 0; i < count; ++i) {
-    const std::string_view id = table.IdList[i];
     const size_t start = hashes[i % kAhead];
     if (i + kAhead < count) {
       const size_t next = hash(table.IdList[i + kAhead]);
       hashes[i % kAhead] = next;
       __builtin_prefetch(&slots[next & mask]);
     }
+    const uint64_t tag = tagOf(start);
     for (size_t at = start & mask;; at = (at + 1) & mask) {
-      if (slots[at] == 0) {
-        slots[at] = static_cast<uint32_t>(i + 1);
+      const uint64_t slot = slots[at];
+      if (slot == 0) {
+        slots[at] = tag | static_cast<uint32_t>(i + 1);
         break;
       }
-      const size_t first = slots[at] - 1;
-      if (table.IdList[first] == id) {
+      if ((slot & ~uint64_t{0xFFFFFFFF}) != tag) continue;
+      const size_t first = static_cast<uint32_t>(slot) - 1;
+      if (table.IdList[first] == table.IdList[i]) {
         entries_.push_back(static_cast<uint32_t>(i));
         firstLines_.push_back(table.LineList[first]);
         break;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace zelbrin {
@@ -26,6 +28,33 @@ TEST(DuplicateIds, EachRepeatNamesTheFirstLineOfItsId) {
   EXPECT_EQ(firstLines, expected);
   EXPECT_EQ(duplicates.size(), 3u);
   EXPECT_EQ(DuplicateIds(ItemTable()).size(), 0u);
+}
+
+TEST(DuplicateIds, ManyIdsAgreeWithAMapOfFirstLines) {
+  // Enough Ids that many share their slot's neighbourhood and some the
+  // part of the hash a slot keeps; half of them repeat.
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> pick(0, 99'999);
+  ItemTable table;
+  std::unordered_map<std::string, uint32_t> firstLine;
+  std::vector<uint32_t> expected;
+  for (uint32_t line = 1; line <= 200'000; ++line) {
+    const std::string id = std::to_string(pick(random));
+    table.IdList.push_back(id);
+    table.SpriteNameList.push_back("x");
+    table.LineList.push_back(line);
+    ++table.EntryCount;
+    const auto [known, added] = firstLine.try_emplace(id, line);
+    expected.push_back(added ? 0 : known->second);
+  }
+  const DuplicateIds duplicates(table);
+  size_t repeats = 0;
+  size_t cursor = 0;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(duplicates.FirstLineOf(i, cursor), expected[i]) << "entry " << i;
+    repeats += expected[i] != 0;
+  }
+  EXPECT_EQ(duplicates.size(), repeats);
 }
 
 }  // namespace
