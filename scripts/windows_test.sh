@@ -71,6 +71,12 @@ same baseline
 check linux --orphans --baseline "../$out/baseline.windows" >"$out/known.linux"
 check windows --orphans --baseline "../$out/baseline.linux" >"$out/known.windows"
 same known
+# The GitHub step summary, which each build appends to the file that
+# GITHUB_STEP_SUMMARY names (Wine names this machine's files from Z:).
+rm -f "$out/summary.linux" "$out/summary.windows"
+GITHUB_STEP_SUMMARY="$PWD/$out/summary.linux" check linux --format github >/dev/null
+GITHUB_STEP_SUMMARY="Z:$PWD/$out/summary.windows" check windows --format github >/dev/null
+same summary
 [ -s "$out/csv.windows" ] || { echo "windows_test.sh: no CSV written" >&2; exit 1; }
 echo "windows_test.sh: zelbrin-check.exe writes the Linux build's bytes for examples/ in every format"
 
