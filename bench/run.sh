@@ -233,13 +233,14 @@ else
 fi
 interleave=$(cd "$ROOT/.." && pwd)/shared/bench/interleave.py
 if [ "$ROUNDS_INTERLEAVED" -gt 0 ] && [ -f "$interleave" ]; then
-  spec=$RES/interleaved-spec.txt
-  : >"$spec"
+  # The runs to interleave, a line each: name, tab, command line.
+  runs_file=$RES/interleaved-runs.txt
+  : >"$runs_file"
   for run in "${timed[@]}"; do
-    case $run in large*) printf '%s\t%s\n' "$run" "${commands[$run]}" >>"$spec" ;; esac
+    case $run in large*) printf '%s\t%s\n' "$run" "${commands[$run]}" >>"$runs_file" ;; esac
   done
   log "interleaved: $ROUNDS_INTERLEAVED rounds of every large run (ratios paired round by round)"
-  "$PY" "$interleave" --spec "$spec" --json "$RES/interleaved.json" --rounds "$ROUNDS_INTERLEAVED" \
+  "$PY" "$interleave" --spec "$runs_file" --json "$RES/interleaved.json" --rounds "$ROUNDS_INTERLEAVED" \
     --warmup 1 --ref large --ref large-orphans | tee "$RES/interleaved.txt"
 fi
 [ -z "$no_code_page" ] || echo "run.sh: $no_code_page" >&2
