@@ -1,7 +1,6 @@
 #include "cli/baseline.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <functional>
 #include <stdexcept>
 

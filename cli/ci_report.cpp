@@ -337,9 +337,9 @@ class FileUris {
   }
   const std::string& Base() const { return base_; }
   // "uri":"...", with "uriBaseId" for a relative one, of the file
-  // `below` (none: the path itself) in the folder `native`.
-  std::string Location(std::string_view native, std::string_view below = {}) const {
-    std::string path(native);
+  // `below` (none: the path itself) in the folder spelt `spelling`.
+  std::string Location(std::string_view spelling, std::string_view below = {}) const {
+    std::string path(spelling);
     if (!below.empty()) path.append("/").append(below);
     std::error_code error;
     const std::filesystem::path full = std::filesystem::absolute(FileSystemPathOf(path), error);
@@ -420,7 +420,7 @@ void WriteSarif(const ReportInput& input, OutputBuffer& out) {
   out.Append(base);
   out.Append("\"}},\n\"results\":[");
   // Every entry's finding lies in the table: its location is made once.
-  const std::string tableLocation = uris.Location(input.tableNative);
+  const std::string tableLocation = uris.Location(input.tableSpelling);
   bool first = true;
   const bool baseline = input.list.HasBaseline();
   for (const Finding* finding : walk.Listed()) {
@@ -442,7 +442,7 @@ void WriteSarif(const ReportInput& input, OutputBuffer& out) {
     out.Append(R"(},"locations":[{"physicalLocation":{"artifactLocation":{)");
     if (finding->kind == FindingKind::kOrphan) {
       // A bitmap has no lines: the region is the start of the file.
-      out.Append(uris.Location(input.itemsNative, input.findings.Orphans()[finding->at]));
+      out.Append(uris.Location(input.itemsSpelling, input.findings.Orphans()[finding->at]));
     } else {
       out.Append(tableLocation);
     }

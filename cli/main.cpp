@@ -216,8 +216,8 @@ int Check(const Options& options) {
       .itemsText = paths.items,
       .missingOnly = options.missingOnly,
       .list = list,
-      .tableNative = tableSpelling,
-      .itemsNative = itemsSpelling,
+      .tableSpelling = tableSpelling,
+      .itemsSpelling = itemsSpelling,
       .rows = {},
       .keepGoing = {}};
   if (options.format == ReportFormat::kGithub) AppendStepSummary(input);

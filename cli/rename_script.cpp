@@ -144,7 +144,7 @@ void WriteRenameScript(const ReportInput& input, OutputBuffer& out) {
 
   std::vector<Rename> renames;
   // The folder the script goes to when it is given none, whatever folder it runs in.
-  std::string folder(input.itemsNative);
+  std::string folder(input.itemsSpelling);
   if (!folder.empty()) {
     std::error_code error;
     const std::filesystem::path absolute =

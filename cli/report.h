@@ -76,8 +76,8 @@ struct ReportInput {
   /// The spellings (see NativePath::SpellingOf) of the table file and the
   /// items folder (empty when there is none), for the formats that locate
   /// files.
-  std::string_view tableNative;
-  std::string_view itemsNative;
+  std::string_view tableSpelling;
+  std::string_view itemsSpelling;
   /// When given, CSV and JSON write only these rows, in this order, as a
   /// view of the search shows them: entry i as i, the k-th orphan as the
   /// entry count plus k; `missingOnly` is then not asked, and the counts

@@ -25,21 +25,13 @@ void AppendPieces(OutputBuffer& out, Pieces pieces);
 
 /// `spelling` (see NativePath::SpellingOf) as a std::filesystem path.
 inline std::filesystem::path FileSystemPathOf(const std::string& spelling) {
-#ifdef _WIN32
   return {NativePath::NativeFromSpelling(spelling)};
-#else
-  return {spelling};
-#endif
 }
 
 /// The spelling of `path` with '/' between its components, as URIs and
 /// shell scripts write paths on every system.
 inline std::string SlashedSpellingOf(const std::filesystem::path& path) {
-#ifdef _WIN32
-  return NativePath::SpellingOf(path.generic_wstring());
-#else
-  return path.string();
-#endif
+  return NativePath::SpellingOf(path.generic_string<NativePath::String::value_type>());
 }
 
 /// The text summary: "N entries, F found, M missing" and the counts that

@@ -1,12 +1,14 @@
 #pragma once
 
-// The two sets of values that a child saves in turn in the test of a save
-// killed midway (see tests/killed_save.h), and the names of the temporary
-// files of a save; also for the child program of that test on Windows.
+// The child's side of the test of a save killed midway (see
+// tests/killed_save.h): the two sets of values it saves in turn, its loop
+// of saves, and the names of the temporary files of a save. Also for the
+// child program of that test on Windows.
 
 #include <string>
 #include <string_view>
 
+#include "settings/settings_file.h"
 #include "tests/settings_bytes.h"
 
 namespace zelbrin::test_support {
@@ -36,6 +38,19 @@ inline bool IsTemporaryName(std::string_view name) {
   };
   return dash != std::string_view::npos && digits(name.substr(0, dash)) &&
          digits(name.substr(dash + 1));
+}
+
+/// Saves Settings.cfg at `path` over and over, `sets[first]`, then the other
+/// set, in turn, until the process is killed; returns 3 when a save fails.
+inline int SaveUntilKilled(const std::string& path, int first,
+                           const SavedValues* sets = kSavedSets) {
+  for (int k = first;; k ^= 1) {
+    try {
+      WriteSettings(path, sets[k].items, sets[k].table);
+    } catch (...) {
+      return 3;
+    }
+  }
 }
 
 }  // namespace zelbrin::test_support

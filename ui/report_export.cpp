@@ -33,8 +33,8 @@ bool ExportRowsTo(const ExportRows& rows, ExportFormat format, const NativePath&
         .tableText = rows.tableText,
         .itemsText = checked.search.ItemsFolderText(),
         .list = list,
-        .tableNative = {},
-        .itemsNative = {},
+        .tableSpelling = {},
+        .itemsSpelling = {},
         .rows = rows.rows,
         .keepGoing =
             [&](size_t done) {

@@ -3,21 +3,11 @@
 // 1), until it is terminated. The child of that test on Windows, which has
 // no fork; it exits 3 when a save fails and 2 on bad usage.
 
-#include <exception>
 #include <string>
 
-#include "settings/settings_file.h"
 #include "tests/saved_sets.h"
 
 int main(int argc, char** argv) {
-  using zelbrin::test_support::kSavedSets;
   if (argc != 3 || (std::string(argv[2]) != "0" && std::string(argv[2]) != "1")) return 2;
-  const std::string path = argv[1];
-  for (int k = argv[2][0] - '0';; k ^= 1) {
-    try {
-      zelbrin::WriteSettings(path, kSavedSets[k].items, kSavedSets[k].table);
-    } catch (const std::exception&) {
-      return 3;
-    }
-  }
+  return zelbrin::test_support::SaveUntilKilled(argv[1], argv[2][0] - '0');
 }

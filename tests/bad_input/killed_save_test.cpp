@@ -23,18 +23,10 @@ constexpr int kKills = 200;
 // two flushes to disk of a few milliseconds each.
 constexpr int kLongestWaitMicroseconds = 20000;
 
-using Values = SavedValues;
-constexpr const Values* kSets = kSavedSets;
-
-// Saves one of `sets` after the other until it is killed.
-[[noreturn]] void SaveForever(const std::string& path, int first, const Values* sets = kSets) {
-  for (int k = first;; k ^= 1) {
-    try {
-      WriteSettings(path, sets[k].items, sets[k].table);
-    } catch (...) {
-      ::_exit(3);
-    }
-  }
+// The child of a fork: saves until it is killed.
+[[noreturn]] void SaveForever(const std::string& path, int first,
+                              const SavedValues* sets = kSavedSets) {
+  ::_exit(SaveUntilKilled(path, first, sets));
 }
 
 TEST(KilledSave, SettingsCfgIsAlwaysTheOldOrTheNewSixLines) {
@@ -67,8 +59,8 @@ TEST(SaveAlongside, BothPathsComeFromTheSameSave) {
   dir.Write("b/b.bmp", "BM");
   const std::string strings[2][2] = {{dir / "a", dir.Write("a.txt", "1#a#\n")},
                                      {dir / "b", dir.Write("b.txt", "1#b#\n")}};
-  const Values sets[2] = {{strings[0][0].c_str(), strings[0][1].c_str()},
-                          {strings[1][0].c_str(), strings[1][1].c_str()}};
+  const SavedValues sets[2] = {{strings[0][0].c_str(), strings[0][1].c_str()},
+                               {strings[1][0].c_str(), strings[1][1].c_str()}};
   const std::string path = dir / "Settings.cfg";
   WriteSettings(path, sets[0].items, sets[0].table);
   const pid_t child = ::fork();
