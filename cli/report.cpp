@@ -151,32 +151,152 @@ void OutputBuffer::WriteAll(const char* bytes, size_t size) {
 }
 
 bool OutputBuffer::Flush() {
+  if (holds_) return true;
   WriteAll(buffer_.get(), used_);
   used_ = 0;
   return error_ == 0;
 }
 
+void OutputBuffer::MakeRoom(size_t bytes) {
+  if (holds_) {
+    // Grows by doubling, keeping what it holds.
+    const size_t capacity = std::max(2 * capacity_, used_ + bytes);
+    std::unique_ptr<char[]> bigger(new char[capacity]);
+    std::memcpy(bigger.get(), buffer_.get(), used_);
+    buffer_ = std::move(bigger);
+    capacity_ = capacity;
+    return;
+  }
+  Flush();
+  if (bytes > capacity_) {
+    buffer_.reset(new char[bytes]);
+    capacity_ = bytes;
+  }
+}
+
 namespace {
 
+// Whether a byte of `word` is one that a CSV field must be quoted for:
+// , " CR or LF. Most texts have no byte below ',' at all, which one test
+// tells.
+bool WordNeedsCsvQuotes(uint64_t word) {
+  using byte_scan::kHigh, byte_scan::kOnes, byte_scan::WordHasByte;
+  if (((word - kOnes * (',' + 1)) & ~word & kHigh) == 0) return false;
+  return WordHasByte(word, ',') || WordHasByte(word, '"') || WordHasByte(word, '\r') ||
+         WordHasByte(word, '\n');
+}
+
 bool NeedsCsvQuotes(std::string_view text) {
-  return byte_scan::HasAnyOf(text, ',', '"', '\r', '\n');
+  bool found = false;
+  byte_scan::ForEachWord(text, [&](uint64_t word) { found = found || WordNeedsCsvQuotes(word); });
+  return found;
+}
+
+// The writers below put bytes at `at`, in room made for them (see
+// OutputBuffer::Room), and return the end of what they put.
+
+// Copies the `n` bytes at `from`, from sizeof(Word) up to twice that, as
+// two words that may overlap.
+template <typename Word>
+void MoveTwoWords(char* at, const char* from, size_t n) {
+  Word head, tail;
+  std::memcpy(&head, from, sizeof head);
+  std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+  std::memcpy(at, &head, sizeof head);
+  std::memcpy(at + n - sizeof tail, &tail, sizeof tail);
+}
+
+// Copies `bytes` with moves of a fixed size, which stay inline: the short
+// texts of a row cost a few instructions each, not a call.
+char* Put(char* at, std::string_view bytes) {
+  const char* from = bytes.data();
+  const size_t n = bytes.size();
+  if (n >= 16) {
+    std::memcpy(at, from, n);
+  } else if (n >= 8) {
+    MoveTwoWords<uint64_t>(at, from, n);
+  } else if (n >= 4) {
+    MoveTwoWords<uint32_t>(at, from, n);
+  } else if (n > 0) {
+    at[0] = from[0];
+    at[n / 2] = from[n / 2];
+    at[n - 1] = from[n - 1];
+  }
+  return at + n;
+}
+
+// The most digits a size_t has in decimal.
+constexpr size_t kMaxDigits = 20;
+
+// The decimal digits of a number that grows by a little from one row to
+// the next, as entry and line numbers do: each is worked out from the one
+// before by adding to its digits, not from the number.
+class RisingNumber {
+ public:
+  std::string_view Of(size_t number) {
+    if (size_ == 0 || number < value_ || number - value_ > 9) {
+      char* end = std::to_chars(digits_, digits_ + kMaxDigits, number).ptr;
+      size_ = static_cast<size_t>(end - digits_);
+      std::memmove(digits_ + kMaxDigits - size_, digits_, size_);
+    } else {
+      Add(static_cast<char>(number - value_));
+    }
+    value_ = number;
+    return {digits_ + kMaxDigits - size_, size_};
+  }
+
+ private:
+  // Adds `step`, from 0 to 9, carrying into the digits before.
+  void Add(char step) {
+    size_t at = kMaxDigits - 1;
+    char carry = step;
+    while (carry != 0) {
+      if (at + size_ < kMaxDigits) {  // past the first digit: one more
+        ++size_;
+        digits_[at] = '0';
+      }
+      const char sum = static_cast<char>(digits_[at] + carry);
+      carry = sum > '9' ? 1 : 0;
+      digits_[at] = carry != 0 ? static_cast<char>(sum - 10) : sum;
+      --at;
+    }
+  }
+
+  char digits_[kMaxDigits + 1] = {};
+  size_t size_ = 0;
+  size_t value_ = 0;
+};
+
+// The room a CSV field of `bytes` bytes may take: every byte a doubled
+// quote, and the two quotes around.
+constexpr size_t CsvRoom(size_t bytes) { return 2 * bytes + 2; }
+
+size_t SizeOf(Pieces pieces) {
+  size_t bytes = 0;
+  for (const std::string_view piece : pieces) bytes += piece.size();
+  return bytes;
 }
 
 // One CSV field made of `pieces` written back to back, in quotes when
 // `quote` says that one of them needs them.
-void AppendCsvField(OutputBuffer& out, Pieces pieces, bool quote) {
+char* PutCsvField(char* at, Pieces pieces, bool quote) {
   if (!quote) {
-    AppendPieces(out, pieces);
-    return;
+    for (const std::string_view piece : pieces) at = Put(at, piece);
+    return at;
   }
-  out.Append('"');
-  for (std::string_view piece : pieces) {
-    for (char c : piece) {
-      if (c == '"') out.Append('"');
-      out.Append(c);
+  *at++ = '"';
+  for (const std::string_view piece : pieces) {
+    for (const char c : piece) {
+      if (c == '"') *at++ = '"';
+      *at++ = c;
     }
   }
-  out.Append('"');
+  *at++ = '"';
+  return at;
+}
+
+void AppendCsvField(OutputBuffer& out, Pieces pieces, bool quote) {
+  out.Commit(PutCsvField(out.Room(CsvRoom(SizeOf(pieces))), pieces, quote));
 }
 
 std::string_view StatusWord(SpriteStatus status) {
@@ -190,23 +310,24 @@ std::string_view StatusWord(SpriteStatus status) {
 
 // One CSV field of a file below the items folder, given as pieces in
 // which '\\' stands for '/'; `quote` says whether a piece needs quotes.
-void AppendCsvFile(OutputBuffer& out, std::array<std::string_view, 2> pieces, bool quote) {
-  if (quote) out.Append('"');
+char* PutCsvFile(char* at, std::array<std::string_view, 2> pieces, bool quote) {
+  if (quote) *at++ = '"';
   for (const std::string_view piece : pieces) {
     if (!byte_scan::HasAnyOf(piece, '\\', '"')) {
-      out.Append(piece);
+      at = Put(at, piece);
       continue;
     }
     for (const char c : piece) {
       if (c == '\\') {
-        out.Append('/');
+        *at++ = '/';
         continue;
       }
-      if (c == '"') out.Append('"');  // a quote makes the field quoted
-      out.Append(c);
+      if (c == '"') *at++ = '"';  // a quote makes the field quoted
+      *at++ = c;
     }
   }
-  if (quote) out.Append('"');
+  if (quote) *at++ = '"';
+  return at;
 }
 
 void AppendCsvText(OutputBuffer& out, std::string_view text) {
@@ -224,23 +345,21 @@ void WriteRows(size_t count, OutputBuffer& out, Rows rows) {
     rows(0, count, out);
     return;
   }
-  std::string made;
+  OutputBuffer part;
   for (size_t from = 0; from < count; from += 2 * kRun) {
     const size_t middle = std::min(from + kRun, count);
     const size_t to = std::min(middle + kRun, count);
     std::future<void> second;
     if (middle < to) {
-      second = std::async(std::launch::async, [&made, &rows, middle, to] {
-        made.clear();
-        OutputBuffer part(made);
+      second = std::async(std::launch::async, [&part, &rows, middle, to] {
+        part.Clear();
         rows(middle, to, part);
-        part.Flush();
       });
     }
     rows(from, middle, out);
     if (second.valid()) {
       second.get();
-      out.Append(made);
+      out.Append(part.Held());
     }
   }
 }
@@ -262,42 +381,62 @@ void WriteListedRows(const ReportInput& input, OutputBuffer& out, Entry entry, O
   }
 }
 
+// The numbers of the CSV rows that one thread writes, one row after another.
+struct CsvNumbers {
+  RisingNumber entry;
+  RisingNumber line;
+};
+
 // One CSV row of an entry; `spelt` is SpeltFile(i) of the search.
 void AppendCsvEntry(const SpriteSearch& search, size_t i, std::string_view note,
                     std::optional<std::string_view> spelt, DiskText& disk, bool quoteFolder,
-                    OutputBuffer& out) {
+                    CsvNumbers& numbers, OutputBuffer& out) {
   const SpriteStatus status = search.Status(i);
+  const bool found = status != SpriteStatus::kMissing;
   std::string_view id = search.IdText(i);
-  std::string_view name = search.SpriteNameText(i);
-  bool quoteName = NeedsCsvQuotes(name);
-  out.AppendNumber(i);
-  out.Append(',');
-  AppendCsvField(out, {&id, 1}, NeedsCsvQuotes(id));
-  out.Append(',');
-  AppendCsvField(out, SpriteFilePieces(name), quoteName);
-  out.Append(',');
-  out.Append(StatusWord(status));
-  out.Append(',');
-  if (status != SpriteStatus::kMissing) {
-    AppendCsvField(out, SpritePathPieces(search.ItemsFolderText(), name), quoteFolder || quoteName);
+  const std::string_view name = search.SpriteNameText(i);
+  const bool quoteName = NeedsCsvQuotes(name);
+  const std::array<std::string_view, 2> sprite = SpriteFilePieces(name);
+  const std::array<std::string_view, 4> path = SpritePathPieces(search.ItemsFolderText(), name);
+  // The file: a name decoded for showing is spelt whole; else its pieces
+  // serve, which are most often those of the sprite file.
+  std::string decodedFile;
+  std::string_view shown;
+  std::array<std::string_view, 2> file = sprite;
+  bool quoteFile = quoteName;
+  if (found && disk.Decodes()) {
+    decodedFile = search.File(i);
+    shown = disk.Shown(decodedFile);
+  } else if (found && spelt) {
+    file = {*spelt, {}};
+    quoteFile = NeedsCsvQuotes(*spelt);
   }
-  out.Append(',');
-  out.AppendNumber(search.Table().LineList[i]);
-  out.Append(',');
-  if (status != SpriteStatus::kMissing) {
-    // A name decoded for showing is spelt whole; else its pieces serve,
-    // which are most often those of the sprite file.
-    if (disk.Decodes()) {
-      AppendCsvText(out, disk.Shown(search.File(i)));
-    } else if (spelt) {
-      AppendCsvFile(out, {*spelt, {}}, NeedsCsvQuotes(*spelt));
-    } else {
-      AppendCsvFile(out, SpriteFilePieces(name), quoteName);
-    }
+  const std::string_view word = StatusWord(status);
+  const size_t room = kMaxDigits + CsvRoom(id.size()) + CsvRoom(SizeOf(sprite)) + word.size() +
+                      CsvRoom(SizeOf(path)) + kMaxDigits + CsvRoom(SizeOf(file) + shown.size()) +
+                      CsvRoom(note.size()) + 8;
+  char* at = out.Room(room);
+  at = Put(at, numbers.entry.Of(i));
+  *at++ = ',';
+  at = PutCsvField(at, {&id, 1}, NeedsCsvQuotes(id));
+  *at++ = ',';
+  at = PutCsvField(at, sprite, quoteName);
+  *at++ = ',';
+  at = Put(at, word);
+  *at++ = ',';
+  if (found) at = PutCsvField(at, path, quoteFolder || quoteName);
+  *at++ = ',';
+  at = Put(at, numbers.line.Of(search.Table().LineList[i]));
+  *at++ = ',';
+  if (found && disk.Decodes()) {
+    at = PutCsvField(at, {&shown, 1}, NeedsCsvQuotes(shown));
+  } else if (found) {
+    at = PutCsvFile(at, file, quoteFile);
   }
-  out.Append(',');
-  if (!note.empty()) AppendCsvText(out, note);
-  out.Append('\n');
+  *at++ = ',';
+  if (!note.empty()) at = PutCsvField(at, {&note, 1}, NeedsCsvQuotes(note));
+  *at++ = '\n';
+  out.Commit(at);
 }
 
 void AppendCsvOrphan(const SpriteSearch& search, const std::string& orphan, DiskText& disk,
@@ -316,12 +455,14 @@ void WriteCsv(const ReportInput& input, OutputBuffer& out) {
   const bool quoteFolder = NeedsCsvQuotes(search.ItemsFolderText());
   if (input.rows) {
     DiskText disk(search);
+    CsvNumbers numbers;
     WriteListedRows(
         input, out,
         [&](size_t i, OutputBuffer& out) {
           const bool spellable = search.Found(i) && !disk.Decodes();
           AppendCsvEntry(search, i, input.findings.Note(i),
-                         spellable ? search.SpeltFile(i) : std::nullopt, disk, quoteFolder, out);
+                         spellable ? search.SpeltFile(i) : std::nullopt, disk, quoteFolder, numbers,
+                         out);
         },
         [&](size_t k, OutputBuffer& out) {
           AppendCsvOrphan(search, input.findings.Orphans()[k], disk, out);
@@ -331,13 +472,14 @@ void WriteCsv(const ReportInput& input, OutputBuffer& out) {
   WriteRows(search.size(), out, [&](size_t from, size_t to, OutputBuffer& out) {
     NoteWalk notes(input.findings, from);
     DiskText disk(search);
+    CsvNumbers numbers;
     size_t speltAt = 0;
     for (size_t i = from; i < to; ++i) {
       if (input.missingOnly && search.Status(i) != SpriteStatus::kMissing) continue;
       const bool spellable = search.Found(i) && !disk.Decodes();
       AppendCsvEntry(search, i, notes.At(i),
                      spellable ? search.SpeltFile(i, speltAt) : std::nullopt, disk, quoteFolder,
-                     out);
+                     numbers, out);
     }
   });
   if (input.missingOnly) return;

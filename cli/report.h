@@ -22,44 +22,70 @@ enum class ReportFormat { kText, kCsv, kJson, kGithub, kSarif, kJunit, kMarkdown
 class OutputBuffer {
  public:
   explicit OutputBuffer(int fd) : fd_(fd), buffer_(new char[kCapacity]) {}
-  /// A buffer whose output is appended to `sink` instead of written out: a
-  /// part of a report made on another thread.
+  /// A buffer whose output is appended to `sink` instead of written out.
   explicit OutputBuffer(std::string& sink) : sink_(&sink), buffer_(new char[kCapacity]) {}
+  /// A buffer that keeps all its output (see Held): a part of a report made
+  /// on another thread, written out by the thread that writes the report.
+  OutputBuffer() : holds_(true), buffer_(new char[kCapacity]) {}
   ~OutputBuffer() { Flush(); }
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
 
   void Append(std::string_view bytes) {
     if (bytes.empty()) return;  // an empty view may hold no pointer, which memcpy must not get
-    if (bytes.size() > kCapacity - used_) {
-      Flush();
-      if (bytes.size() > kCapacity) {
-        WriteAll(bytes.data(), bytes.size());
-        return;
+    if (bytes.size() > capacity_ - used_) {
+      if (!holds_) {
+        Flush();
+        if (bytes.size() > capacity_) {
+          WriteAll(bytes.data(), bytes.size());
+          return;
+        }
+      } else {
+        MakeRoom(bytes.size());
       }
     }
     std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
   }
   void Append(char byte) {
-    if (used_ == kCapacity) Flush();
+    if (used_ == capacity_) MakeRoom(1);
     buffer_[used_++] = byte;
   }
   void AppendNumber(size_t number);
 
+  /// Room for `bytes` more bytes, made by writing out what is buffered when
+  /// they would not fit (and by a bigger buffer for more than it holds):
+  /// write up to that many bytes from the pointer returned, then hand the
+  /// end of what was written to Commit. A row written so costs one test of
+  /// room, not one a field.
+  char* Room(size_t bytes) {
+    if (bytes > capacity_ - used_) MakeRoom(bytes);
+    return buffer_.get() + used_;
+  }
+  void Commit(const char* end) { used_ = static_cast<size_t>(end - buffer_.get()); }
+
   /// Writes out what is buffered; returns false once any write has failed.
+  /// A buffer that holds its output keeps it.
   bool Flush();
   /// The errno of the first failed write, or 0.
   int Error() const { return error_; }
 
+  /// What a buffer that holds its output holds, and its emptying, which
+  /// keeps its memory for the next part.
+  std::string_view Held() const { return {buffer_.get(), used_}; }
+  void Clear() { used_ = 0; }
+
  private:
   static constexpr size_t kCapacity = 1 << 20;
   void WriteAll(const char* bytes, size_t size);
+  void MakeRoom(size_t bytes);
 
   int fd_ = -1;
   std::string* sink_ = nullptr;
+  bool holds_ = false;
   int error_ = 0;
   std::unique_ptr<char[]> buffer_;
+  size_t capacity_ = kCapacity;
   size_t used_ = 0;
 };
 

@@ -88,6 +88,43 @@ TEST_F(CheckCli, CsvListsEveryEntryWithQuoting) {
                 "6,106,\xff\xfe.bmp,missing,,8,,\n");
 }
 
+// Entry and line numbers that grow by steps of every size, across the
+// places where they gain a digit; with --missing-only, rows are left out
+// between them.
+TEST_F(CheckCli, CsvNumbersAcrossEveryStepAndDigit) {
+  constexpr size_t kEntries = 1'200;
+  std::string table;
+  std::vector<size_t> lines;
+  size_t line = 0;
+  for (size_t i = 0; i < kEntries; ++i) {
+    for (size_t skipped = 0; skipped < i % 13; ++skipped, ++line)
+      table += skipped % 2 ? "\n" : "//\n";
+    // The missing ones far from every bitmap's name, so that no hint comes.
+    table += std::to_string(i) + (i % 3 == 0 ? "#n" : "#gone_") + std::to_string(i) + "#\n";
+    lines.push_back(++line);
+    if (i % 3 == 0) dir_.Write("item/n" + std::to_string(i) + ".bmp", "");
+  }
+  const std::string tablePath = Table(table);
+  for (const bool missingOnly : {false, true}) {
+    std::vector<std::string> args = {"--items", items_, "--table", tablePath, "--format", "csv"};
+    if (missingOnly) args.push_back("--missing-only");
+    const ProcessResult result = RunCheck(args);
+    std::string expected = "number,id,sprite,status,path,line,file,note\n";
+    for (size_t i = 0; i < kEntries; ++i) {
+      const std::string n = std::to_string(i);
+      const bool found = i % 3 == 0;
+      if (missingOnly && found) continue;
+      const std::string sprite = (found ? "n" : "gone_") + n + ".bmp";
+      expected.append(n).append(",").append(n).append(",").append(sprite);
+      expected.append(found ? ",found," : ",missing,");
+      if (found) expected.append(items_).append("\\").append(sprite);
+      expected.append(",").append(std::to_string(lines[i])).append(",");
+      expected.append(found ? sprite : "").append(",\n");
+    }
+    EXPECT_EQ(result.out, expected) << (missingOnly ? "--missing-only" : "all rows");
+  }
+}
+
 TEST_F(CheckCli, TextAndJsonReports) {
   std::string table = Table("100#alpha#\n101#gone#\n102#\xc0x#\n100#BETA#\n");
   ProcessResult text = RunCheck({"--items", items_, "--table", table});
