@@ -267,6 +267,93 @@ void LookUpRun(PathResolver& resolver, PathResolver::Directory* directory, const
       });
 }
 
+// Looks up the entries of `run` by their bytes below `directory` as far as
+// the folder's listing alone answers (see PathResolver::IsFileInListing),
+// so that two runs can go at once.
+void LookUpBytesRun(PathResolver& resolver, PathResolver::Directory* directory,
+                    const ItemTable& table, LookupRun& run) {
+  run.answers.assign(run.end - run.begin, LookupRun::kMissing);
+  bool spelled = false;
+  LookUpEach(
+      resolver, directory, run.end - run.begin, true,
+      [&](size_t k, std::string& file, std::string&) {
+        AssignSpriteFileName(file, table.SpriteNameList[run.begin + k]);
+        return NameMatching();
+      },
+      [&](const PathResolver::PreparedName& name, std::string* spelt) {
+        bool exact = true;
+        const std::optional<bool> answer =
+            PathResolver::IsFileInListing(directory, name, nullptr, &exact);
+        // A name found exactly as it was looked up is spelt so: only the
+        // others need their spelling.
+        spelled = answer.value_or(false) && (!exact || name.converted);
+        if (spelled) PathResolver::IsFileInListing(directory, name, spelt);
+        if (!answer) return LookupRun::kAskAgain;
+        if (!*answer) return LookupRun::kMissing;
+        return exact ? LookupRun::kFound : LookupRun::kFoundIgnoringCase;
+      },
+      [&](size_t k, LookupRun::Answer answer, const std::string& spelling) {
+        run.answers[k] = answer;
+        const size_t i = run.begin + k;
+        if (spelled && !SpeltAsLookedUp(spelling, SpriteFilePieces(table.SpriteNameList[i]))) {
+          run.spelt.emplace_back(static_cast<uint32_t>(i), spelling);
+        }
+        return true;
+      });
+}
+
+// Runs `lookUp(run)` over the entries [0, count) in two runs, the second on
+// another thread when there are enough of them to pay for it.
+template <typename LookUp>
+std::array<LookupRun, 2> InTwoRuns(size_t count, LookUp lookUp) {
+  const size_t split = count >= kSharedLookupsFrom ? count / 2 : count;
+  std::array<LookupRun, 2> runs;
+  runs[0].end = split;
+  runs[1].begin = split;
+  runs[1].end = count;
+  std::future<void> second;
+  if (split < count) second = std::async(std::launch::async, [&] { lookUp(runs[1]); });
+  lookUp(runs[0]);
+  if (second.valid()) second.get();
+  return runs;
+}
+
+// Takes what `runs` answered into `found` and `ignoringCase`, and their
+// spellings, then looks up on this thread what the listing alone could not
+// answer (names with folders in them, entries of a kind not known yet),
+// `lookedUp(i)` giving entry i's pieces and matching; `spelt` gets every
+// spelling, in entry order.
+template <typename LookedUp>
+void TakeAnswers(std::array<LookupRun, 2>& runs, PathResolver& resolver,
+                 PathResolver::Directory* directory, LookedUp lookedUp, std::vector<bool>& found,
+                 std::vector<bool>& ignoringCase, SpeltFiles& spelt) {
+  std::vector<std::pair<uint32_t, std::string>> spelling;
+  std::vector<size_t> askAgain;
+  for (LookupRun& run : runs) {
+    for (size_t k = 0; k < run.end - run.begin; ++k) {
+      const size_t i = run.begin + k;
+      found[i] = run.answers[k] == LookupRun::kFound ||
+                 run.answers[k] == LookupRun::kFoundIgnoringCase;
+      ignoringCase[i] = run.answers[k] == LookupRun::kFoundIgnoringCase;
+      if (run.answers[k] == LookupRun::kAskAgain) askAgain.push_back(i);
+    }
+    std::move(run.spelt.begin(), run.spelt.end(), std::back_inserter(spelling));
+  }
+  PathResolver::PreparedName name;
+  std::string file, path;
+  for (const size_t i : askAgain) {
+    const auto [pieces, matching] = lookedUp(i);
+    file.assign(pieces[0]).append(pieces[1]);
+    PathResolver::Prepare(file, matching, name);
+    bool exact = true;
+    found[i] = resolver.IsFile(directory, name, &path, &exact);
+    ignoringCase[i] = found[i] && !exact;
+    if (found[i] && !SpeltAsLookedUp(path, pieces)) spelling.emplace_back(i, path);
+  }
+  std::sort(spelling.begin(), spelling.end());
+  for (const auto& [i, text] : spelling) spelt.Add(i, text);
+}
+
 // Appends `raw` decoded to `out`; ASCII needs no decoding.
 bool DecodeInto(TextDecoder& decoder, std::string_view raw, std::string& out) {
   if (IsAscii(raw)) {
@@ -453,32 +540,15 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
   SpeltFiles spelt;
   if (choice.IsBytes()) {
     if (directory != nullptr) {
-      bool exact = true;
-      bool plain = true;
-      LookUpEach(
-          resolver, directory, count, true,
-          [&](size_t k, std::string& file, std::string&) {
-            AssignSpriteFileName(file, table.SpriteNameList[k]);
-            return NameMatching();
-          },
-          [&](const PathResolver::PreparedName& name, std::string* spelling) {
-            // A single name found exactly is spelt as it was looked up:
-            // only the others need their spelling.
-            plain = name.single && !name.converted;
-            if (!plain) return resolver.IsFile(directory, name, spelling, &exact);
-            const bool isFile = resolver.IsFile(directory, name, nullptr, &exact);
-            if (isFile && !exact) resolver.IsFile(directory, name, spelling);
-            return isFile;
-          },
-          [&](size_t k, bool isFile, const std::string& spelling) {
-            found[k] = isFile;
-            ignoringCase[k] = isFile && !exact;
-            if (isFile && !(plain && exact) &&
-                !SpeltAsLookedUp(spelling, SpriteFilePieces(table.SpriteNameList[k]))) {
-              spelt.Add(k, spelling);
-            }
-            return true;
-          });
+      // A big table's lookups go in two runs, on two threads; the repeated
+      // Ids take less time than either.
+      std::array<LookupRun, 2> runs = InTwoRuns(count, [&](LookupRun& run) {
+        LookUpBytesRun(resolver, directory, table, run);
+      });
+      TakeAnswers(
+          runs, resolver, directory,
+          [&](size_t i) { return std::pair(LookedUpAs(nullptr, table, i), NameMatching()); }, found,
+          ignoringCase, spelt);
     }
     DuplicateIds repeated = duplicates.get();
     return SpriteSearch(std::move(table), std::move(folder.text_), std::move(found),
@@ -499,52 +569,26 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
     // table's entries go in two runs, on two threads, as far as the folder's
     // listing answers them alone.
     resolver.PrepareUnicode(directory, codePage);
-    const size_t split = count >= kSharedLookupsFrom ? count / 2 : count;
-    std::array<LookupRun, 2> runs;
-    runs[0].end = split;
-    runs[1].begin = split;
-    runs[1].end = count;
-    std::future<void> second;
-    if (split < count) {
-      second = std::async(std::launch::async, [&] {
-        LookUpRun(resolver, directory, table, codePage, runs[1]);
-      });
-    }
-    LookUpRun(resolver, directory, table, codePage, runs[0]);
-    if (second.valid()) second.get();
-
-    std::vector<std::pair<uint32_t, std::string>> spelling;
-    std::vector<size_t> askAgain;
-    for (LookupRun& run : runs) {
+    std::array<LookupRun, 2> runs = InTwoRuns(count, [&](LookupRun& run) {
+      LookUpRun(resolver, directory, table, codePage, run);
+    });
+    for (const LookupRun& run : runs) {
       for (size_t k = 0; k < run.end - run.begin; ++k) {
         const size_t i = run.begin + k;
         decoded->badName[i] = run.bad[k];
         if (run.bad[k] || decoded->badId[i]) ++decoded->badEntries;
-        found[i] = run.answers[k] == LookupRun::kFound ||
-                   run.answers[k] == LookupRun::kFoundIgnoringCase;
-        ignoringCase[i] = run.answers[k] == LookupRun::kFoundIgnoringCase;
-        if (run.answers[k] == LookupRun::kAskAgain) askAgain.push_back(i);
       }
-      std::move(run.spelt.begin(), run.spelt.end(), std::back_inserter(spelling));
     }
     decoded->spriteNameRuns[0] = std::move(runs[0].names);
     decoded->spriteNameRuns[1] = std::move(runs[1].names);
-    decoded->secondRunFrom = split;
-    // What the listing alone could not answer (names with folders in them,
-    // entries of a kind not known yet), one by one on this thread.
-    PathResolver::PreparedName name;
-    std::string file, path;
-    for (const size_t i : askAgain) {
-      const auto pieces = LookedUpAs(decoded.get(), table, i);
-      file.assign(pieces[0]).append(pieces[1]);
-      PathResolver::Prepare(file, MatchingFor(!decoded->badName[i], codePage), name);
-      bool exact = true;
-      found[i] = resolver.IsFile(directory, name, &path, &exact);
-      ignoringCase[i] = found[i] && !exact;
-      if (found[i] && !SpeltAsLookedUp(path, pieces)) spelling.emplace_back(i, path);
-    }
-    std::sort(spelling.begin(), spelling.end());
-    for (const auto& [i, text] : spelling) spelt.Add(i, text);
+    decoded->secondRunFrom = runs[1].begin;
+    TakeAnswers(
+        runs, resolver, directory,
+        [&](size_t i) {
+          return std::pair(LookedUpAs(decoded.get(), table, i),
+                           MatchingFor(!decoded->badName[i], codePage));
+        },
+        found, ignoringCase, spelt);
   }
   DuplicateIds repeated = duplicates.get();
   return SpriteSearch(std::move(table), std::move(folder.text_), std::move(found),
