@@ -92,71 +92,103 @@ TEST(LookUpSprites, MissingFolderMarksEverything) {
   EXPECT_EQ(LookUpSprites(ItemTable{}, dir / "none").size(), 0u);
 }
 
-// A table big enough that its lookups in a code page run on two threads:
-// every kind of answer on both sides of the split, and the lookups that the
-// listing alone cannot answer (subfolders, symbolic links) asked again.
-TEST(LookUpSprites, BigTableInACodePageGivesEachEntryItsOwnAnswer) {
+// A table big enough that its lookups run on two threads, by bytes or in a
+// code page: every kind of answer on both sides of the split, and the
+// lookups that the listing alone cannot answer (subfolders, symbolic
+// links) asked again.
+struct BigTableCase {
+  const char* name;
+  CodePageChoice choice;
+  std::string lower;        // a lower-case letter as the table spells it (cp1251 for "д")
+  std::string upperOnDisk;  // the letter in upper case and in lower case, as the files spell them
+  std::string lowerOnDisk;
+};
+
+void PrintTo(const BigTableCase& c, std::ostream* os) { *os << c.name; }
+
+class BigTable : public ::testing::TestWithParam<BigTableCase> {};
+
+TEST_P(BigTable, GivesEachEntryItsOwnAnswer) {
+  const BigTableCase& c = GetParam();
+  const bool decodes = !c.choice.IsBytes();
   test_support::TempDir dir;
   constexpr size_t kEntries = 40000;
   ItemTable table;
-  std::string expected;  // f or m per entry
+  std::string expected;  // f, c or m per entry
   std::vector<std::string> spelt(kEntries);
-  const std::string lower = "\xe4";  // cp1251 for "д"
   for (size_t i = 0; i < kEntries; ++i) {
     const std::string n = std::to_string(i);
-    std::string name = lower + n;
+    std::string name = c.lower + n;
     switch (i % 6) {
       case 0:
-        dir.Write("item/Д" + n + ".bmp", "");
-        spelt[i] = "Д" + n + ".bmp";
+        dir.Write("item/" + c.upperOnDisk + n + ".bmp", "");
+        spelt[i] = c.upperOnDisk + n + ".bmp";
         break;
-      case 1: dir.Write("item/д" + n + ".bmp", ""); break;
+      case 1: dir.Write("item/" + c.lowerOnDisk + n + ".bmp", ""); break;
       case 2: break;  // missing
       case 3:
         name.insert(0, "Sub\\");
-        dir.Write("item/sub/Д" + n + ".bmp", "");
-        spelt[i] = "sub/Д" + n + ".bmp";
+        dir.Write("item/sub/" + c.upperOnDisk + n + ".bmp", "");
+        spelt[i] = "sub/" + c.upperOnDisk + n + ".bmp";
         break;
-      case 4:  // not cp1251: looked up by its bytes
+      case 4:  // not cp1251: looked up by its bytes there
         name = "\x98" + n;
         dir.Write("item/\x98" + n + ".bmp", "");
         break;
       case 5:  // a link to a file, or one that leads nowhere
-        std::filesystem::create_symlink(dir / (i % 12 == 5 ? "item/д1.bmp" : "item/none.bmp"),
-                                        dir.path() / ("item/д" + n + ".bmp"));
+        std::filesystem::create_symlink(dir / (i % 12 == 5 ? "item/" + c.lowerOnDisk + "1.bmp"
+                                                           : "item/none.bmp"),
+                                        dir.path() / ("item/" + c.lowerOnDisk + n + ".bmp"));
         break;
     }
-    // "Д" for "д", and "sub" for "Sub": found only ignoring case.
+    // The upper-case letter for the lower-case one, and "sub" for "Sub":
+    // found only ignoring case.
     expected += i % 6 == 2 || i % 12 == 11 ? 'm' : i % 6 == 0 || i % 6 == 3 ? 'c' : 'f';
     table.IdList.push_back(n);
     table.SpriteNameList.push_back(name);
     table.LineList.push_back(static_cast<uint32_t>(i + 1));
     ++table.EntryCount;
   }
-  SpriteSearch search =
-      LookUpSprites(std::move(table), dir / "item", CodePageChoice::Fixed(CodePage::kCp1251));
+  SpriteSearch search = LookUpSprites(std::move(table), dir / "item", c.choice);
   std::string found;
   for (size_t i = 0; i < kEntries; ++i) found += "fcm"[static_cast<int>(search.Status(i))];
   EXPECT_EQ(found, expected);
-  ASSERT_NE(search.Decoded(), nullptr);
-  EXPECT_EQ(search.Decoded()->badEntries, (kEntries + 1) / 6);
+  EXPECT_EQ(search.Decoded() != nullptr, decodes);
+  if (decodes) {
+    EXPECT_EQ(search.Decoded()->badEntries, (kEntries + 1) / 6);
+  }
   for (const size_t i : {0, 1, 3, 5, 19998, 19999, 20001, 20009, 39997}) {
     const std::string n = std::to_string(i);
-    EXPECT_EQ(search.SpriteNameText(i), (i % 6 == 3 ? "Sub\\д" : "д") + n) << i;
-    const std::optional<NativePath> file = search.SpriteFile(i);
-    ASSERT_TRUE(file) << i;
-    EXPECT_EQ(file->Native(), (dir / "item/") + (spelt[i].empty() ? "д" + n + ".bmp" : spelt[i]))
-        << i;
-    EXPECT_EQ(dir / ("item/" + search.File(i)), file->Native()) << i;
+    const std::string shownLower = decodes ? c.lowerOnDisk : c.lower;
+    EXPECT_EQ(search.SpriteNameText(i), (i % 6 == 3 ? "Sub\\" : "") + shownLower + n) << i;
+    const std::string file = spelt[i].empty() ? c.lowerOnDisk + n + ".bmp" : spelt[i];
+    EXPECT_EQ(search.File(i), file) << i;
+    if (decodes) {
+      const std::optional<NativePath> native = search.SpriteFile(i);
+      ASSERT_TRUE(native) << i;
+      EXPECT_EQ(native->Native(), (dir / "item/") + file) << i;
+    }
   }
-  EXPECT_EQ(search.SpriteFile(4)->Native(), dir /
-                                                "item/\x98"
-                                                "4.bmp");
-  EXPECT_EQ(search.SpriteNameText(20002),
-            "\xEF\xBF\xBD"
-            "20002");
-  EXPECT_FALSE(search.SpriteFile(20000));
+  EXPECT_EQ(search.File(4),
+            "\x98"
+            "4.bmp");
+  if (decodes) {
+    EXPECT_EQ(search.SpriteFile(4)->Native(), dir /
+                                                  "item/\x98"
+                                                  "4.bmp");
+    EXPECT_EQ(search.SpriteNameText(20002),
+              "\xEF\xBF\xBD"
+              "20002");
+    EXPECT_FALSE(search.SpriteFile(20000));
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    LookUpSprites, BigTable,
+    ::testing::Values(BigTableCase{"Bytes", {}, "a", "A", "a"},
+                      BigTableCase{"Cp1251", CodePageChoice::Fixed(CodePage::kCp1251), "\xe4", "Д",
+                                   "д"}),
+    [](const ::testing::TestParamInfo<BigTableCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace zelbrin
