@@ -1,6 +1,7 @@
 #include "core/findings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <future>
@@ -668,11 +669,7 @@ std::vector<MissingHints::Hint> MissingHints::For(
     std::vector<Question> questions;
     std::vector<uint32_t> questionOf;
   };
-  const auto ask = [&](size_t from, size_t to, Asked& asked) {
-    // A decoder of its own: its tables fill as it decodes.
-    std::optional<TextDecoder> decoding;
-    if (codePage_) decoding.emplace(*codePage_);
-    TextDecoder* decoder = decoding ? &*decoding : nullptr;
+  const auto ask = [&](size_t from, size_t to, TextDecoder* decoder, Asked& asked) {
     // The slots and filter lines that a name reads lie far apart in
     // memory: a few names are in flight at once, each one's lines asked
     // for when it is read, and used when the names after it have been read.
@@ -721,24 +718,37 @@ std::vector<MissingHints::Hint> MissingHints::For(
       if (q < to) start(q, flight);
     }
   };
-  // Many names are asked in two halves, the second on another thread.
+  // Many names are asked in runs that two threads take in turn, so that
+  // neither waits long for the other: the names that need a closer look
+  // are not spread evenly over a table.
   constexpr size_t kTwoThreadsFrom = 20000;
-  Asked asked;
+  constexpr size_t kRun = 4096;
+  std::vector<Asked> runs((count + kRun - 1) / kRun);
+  std::atomic<size_t> nextRun{0};
+  const auto takeRuns = [&] {
+    // A decoder of its own: its tables fill as it decodes.
+    std::optional<TextDecoder> decoding;
+    if (codePage_) decoding.emplace(*codePage_);
+    for (size_t r = nextRun++; r < runs.size(); r = nextRun++) {
+      ask(r * kRun, std::min(count, (r + 1) * kRun), decoding ? &*decoding : nullptr, runs[r]);
+    }
+  };
   if (count < kTwoThreadsFrom) {
-    ask(0, count, asked);
+    takeRuns();
   } else {
-    const size_t half = count / 2;
-    Asked second;
-    std::future<void> other = std::async(std::launch::async, [&] { ask(half, count, second); });
-    ask(0, half, asked);
+    std::future<void> other = std::async(std::launch::async, takeRuns);
+    takeRuns();
     other.get();
-    asked.hints.insert(asked.hints.end(), second.hints.begin(), second.hints.end());
+  }
+  Asked asked;
+  for (Asked& run : runs) {
+    asked.hints.insert(asked.hints.end(), run.hints.begin(), run.hints.end());
     const auto offset = static_cast<uint32_t>(asked.questions.size());
-    for (const Keyed& hit : second.hits) asked.hits.push_back({hit.key, hit.index + offset});
-    asked.questions.insert(asked.questions.end(), std::make_move_iterator(second.questions.begin()),
-                           std::make_move_iterator(second.questions.end()));
-    asked.questionOf.insert(asked.questionOf.end(), second.questionOf.begin(),
-                            second.questionOf.end());
+    for (const Keyed& hit : run.hits) asked.hits.push_back({hit.key, hit.index + offset});
+    asked.questions.insert(asked.questions.end(), std::make_move_iterator(run.questions.begin()),
+                           std::make_move_iterator(run.questions.end()));
+    asked.questionOf.insert(asked.questionOf.end(), run.questionOf.begin(), run.questionOf.end());
+    run = {};
   }
   std::vector<Keyed>& hits = asked.hits;
   const std::vector<Question>& questions = asked.questions;

@@ -162,6 +162,39 @@ TEST(MissingHints, FindANameOneEditAwayAtAnyPlace) {
   }
 }
 
+// Many names asked at once, in runs on two threads, with the names that
+// have a hint bunched unevenly and at the edges of runs: each gets the hint
+// it gets when asked alone, and only those do.
+TEST(MissingHints, ManyNamesAtOnceGetTheHintsOfEachAlone) {
+  test_support::TempDir dir;
+  for (const char* file : {"alpha.bmp", "beta.png", "sub/gamma.bmp", "delta.bmp"}) {
+    dir.Write(std::string("item/") + file, "x");
+  }
+  const FolderTree tree{NativePath(dir / "item")};
+  const MissingHints hints(tree, std::nullopt);
+  constexpr size_t kNames = 50000;
+  const char* const kHinted[] = {"alpa.bmp", "beta.bmp", "gamma.bmp", "deltq.bmp"};
+  std::vector<std::string> asked;
+  for (size_t k = 0; k < kNames; ++k) asked.push_back("none" + std::to_string(k) + ".bmp");
+  size_t hinted = 0;
+  for (const size_t at : {0, 1, 2, 4095, 4096, 4097, 8191, 8192, 49999}) {
+    asked[at] = kHinted[hinted++ % 4];
+  }
+  for (size_t at = 20000; at < 23000; ++at) asked[at] = kHinted[hinted++ % 4];
+  std::vector<std::string> batch(kNames), single(kNames);
+  for (const MissingHints::Hint& hint :
+       hints.For(kNames, [&](size_t k, std::string&name) { name = asked[k]; })) {
+    batch[hint.asked] = hints.Text(hint);
+  }
+  size_t withHint = 0;
+  for (size_t k = 0; k < kNames; ++k) {
+    single[k] = hints.For(asked[k]);
+    withHint += !single[k].empty();
+  }
+  EXPECT_EQ(withHint, hinted);
+  EXPECT_EQ(batch, single);
+}
+
 // Read in a code page, a note names files as the report shows them: each
 // component that is not UTF-8 decoded on its own, the others kept.
 TEST(Findings, NotesShowRawLegacyNamesDecodedComponentByComponent) {
