@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <future>
 #include <iterator>
 #include <utility>
@@ -302,19 +303,24 @@ void LookUpBytesRun(PathResolver& resolver, PathResolver::Directory* directory,
       });
 }
 
-// Runs `lookUp(run)` over the entries [0, count) in two runs, the second on
-// another thread when there are enough of them to pay for it.
+// Runs `lookUp(run)` over the entries [0, count) in runs of `runSize`,
+// which two threads take in turn when there are several.
 template <typename LookUp>
-std::array<LookupRun, 2> InTwoRuns(size_t count, LookUp lookUp) {
-  const size_t split = count >= kSharedLookupsFrom ? count / 2 : count;
-  std::array<LookupRun, 2> runs;
-  runs[0].end = split;
-  runs[1].begin = split;
-  runs[1].end = count;
-  std::future<void> second;
-  if (split < count) second = std::async(std::launch::async, [&] { lookUp(runs[1]); });
-  lookUp(runs[0]);
-  if (second.valid()) second.get();
+std::vector<LookupRun> InRuns(size_t count, size_t runSize, LookUp lookUp) {
+  std::vector<LookupRun> runs;
+  for (size_t from = 0; from < count || runs.empty(); from += runSize) {
+    LookupRun& run = runs.emplace_back();
+    run.begin = from;
+    run.end = std::min(count, from + runSize);
+  }
+  std::atomic<size_t> next{0};
+  const auto take = [&] {
+    for (size_t r = next++; r < runs.size(); r = next++) lookUp(runs[r]);
+  };
+  std::future<void> other;
+  if (runs.size() > 1) other = std::async(std::launch::async, take);
+  take();
+  if (other.valid()) other.get();
   return runs;
 }
 
@@ -324,7 +330,7 @@ std::array<LookupRun, 2> InTwoRuns(size_t count, LookUp lookUp) {
 // `lookedUp(i)` giving entry i's pieces and matching; `spelt` gets every
 // spelling, in entry order.
 template <typename LookedUp>
-void TakeAnswers(std::array<LookupRun, 2>& runs, PathResolver& resolver,
+void TakeAnswers(std::vector<LookupRun>& runs, PathResolver& resolver,
                  PathResolver::Directory* directory, LookedUp lookedUp, std::vector<bool>& found,
                  std::vector<bool>& ignoringCase, SpeltFiles& spelt) {
   std::vector<std::pair<uint32_t, std::string>> spelling;
@@ -540,11 +546,12 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
   SpeltFiles spelt;
   if (choice.IsBytes()) {
     if (directory != nullptr) {
-      // A big table's lookups go in two runs, on two threads; the repeated
-      // Ids take less time than either.
-      std::array<LookupRun, 2> runs = InTwoRuns(count, [&](LookupRun& run) {
-        LookUpBytesRun(resolver, directory, table, run);
-      });
+      // A big table's lookups go in runs that two threads take in turn,
+      // beside the repeated Ids and the index of the folder's names.
+      constexpr size_t kBytesRun = size_t{1} << 16;
+      std::vector<LookupRun> runs =
+          InRuns(count, count >= kSharedLookupsFrom ? kBytesRun : count,
+                 [&](LookupRun& run) { LookUpBytesRun(resolver, directory, table, run); });
       TakeAnswers(
           runs, resolver, directory,
           [&](size_t i) { return std::pair(LookedUpAs(nullptr, table, i), NameMatching()); }, found,
@@ -569,9 +576,10 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
     // table's entries go in two runs, on two threads, as far as the folder's
     // listing answers them alone.
     resolver.PrepareUnicode(directory, codePage);
-    std::array<LookupRun, 2> runs = InTwoRuns(count, [&](LookupRun& run) {
-      LookUpRun(resolver, directory, table, codePage, run);
-    });
+    // In two halves: the decoded names are kept as their runs made them.
+    std::vector<LookupRun> runs =
+        InRuns(count, count >= kSharedLookupsFrom ? (count + 1) / 2 : count,
+               [&](LookupRun& run) { LookUpRun(resolver, directory, table, codePage, run); });
     for (const LookupRun& run : runs) {
       for (size_t k = 0; k < run.end - run.begin; ++k) {
         const size_t i = run.begin + k;
@@ -580,8 +588,11 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
       }
     }
     decoded->spriteNameRuns[0] = std::move(runs[0].names);
-    decoded->spriteNameRuns[1] = std::move(runs[1].names);
-    decoded->secondRunFrom = runs[1].begin;
+    decoded->secondRunFrom = count;
+    if (runs.size() > 1) {
+      decoded->spriteNameRuns[1] = std::move(runs[1].names);
+      decoded->secondRunFrom = runs[1].begin;
+    }
     TakeAnswers(
         runs, resolver, directory,
         [&](size_t i) {
