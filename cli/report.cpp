@@ -9,8 +9,10 @@
 #include <span>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include "cli/report_parts.h"
+#include "core/in_turns.h"
 #include "core/sprite_path.h"
 #include "platform/byte_scan.h"
 #include "platform/code_page.h"
@@ -336,8 +338,9 @@ void AppendCsvText(OutputBuffer& out, std::string_view text) {
 
 // Writes the rows of entries 0 to count - 1 to `out` with `rows(from, to,
 // buffer)`, which writes those of the entries from up to to. A big report is
-// made in runs of entries two at a time, the second on another thread into
-// memory, and written in the order of the entries.
+// made in runs of entries, as many at a time as there are threads (see
+// ThreadsFor): the first on this thread, the others on threads of their
+// own into memory, and written in the order of the entries.
 template <typename Rows>
 void WriteRows(size_t count, OutputBuffer& out, Rows rows) {
   constexpr size_t kRun = size_t{1} << 15;
@@ -345,21 +348,23 @@ void WriteRows(size_t count, OutputBuffer& out, Rows rows) {
     rows(0, count, out);
     return;
   }
-  OutputBuffer part;
-  for (size_t from = 0; from < count; from += 2 * kRun) {
-    const size_t middle = std::min(from + kRun, count);
-    const size_t to = std::min(middle + kRun, count);
-    std::future<void> second;
-    if (middle < to) {
-      second = std::async(std::launch::async, [&part, &rows, middle, to] {
+  const size_t threads = ThreadsFor((count + kRun - 1) / kRun);
+  std::vector<std::unique_ptr<OutputBuffer>> parts;
+  for (size_t k = 1; k < threads; ++k) parts.push_back(std::make_unique<OutputBuffer>());
+  std::vector<std::future<void>> others;
+  for (size_t from = 0; from < count; from += threads * kRun) {
+    others.clear();
+    for (size_t k = 1; k < threads && from + k * kRun < count; ++k) {
+      others.push_back(std::async(std::launch::async, [&, k, from] {
+        OutputBuffer& part = *parts[k - 1];
         part.Clear();
-        rows(middle, to, part);
-      });
+        rows(from + k * kRun, std::min(from + (k + 1) * kRun, count), part);
+      }));
     }
-    rows(from, middle, out);
-    if (second.valid()) {
-      second.get();
-      out.Append(part.Held());
+    rows(from, std::min(from + kRun, count), out);
+    for (size_t k = 0; k < others.size(); ++k) {
+      others[k].get();
+      out.Append(parts[k]->Held());
     }
   }
 }

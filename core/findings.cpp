@@ -1,7 +1,6 @@
 #include "core/findings.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <future>
@@ -9,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/in_turns.h"
 #include "platform/byte_scan.h"
 #include "platform/code_page.h"
 #include "platform/large_allocator.h"
@@ -718,28 +718,21 @@ std::vector<MissingHints::Hint> MissingHints::For(
       if (q < to) start(q, flight);
     }
   };
-  // Many names are asked in runs that two threads take in turn, so that
-  // neither waits long for the other: the names that need a closer look
-  // are not spread evenly over a table.
+  // Many names are asked in runs that threads take in turn, so that none
+  // waits long for the others: the names that need a closer look are not
+  // spread evenly over a table.
   constexpr size_t kTwoThreadsFrom = 20000;
-  constexpr size_t kRun = 4096;
-  std::vector<Asked> runs((count + kRun - 1) / kRun);
-  std::atomic<size_t> nextRun{0};
-  const auto takeRuns = [&] {
+  const size_t runNames = count < kTwoThreadsFrom ? std::max<size_t>(count, 1) : 4096;
+  std::vector<Asked> runs((count + runNames - 1) / runNames);
+  InTurns(runs.size(), [&](const auto& next) {
     // A decoder of its own: its tables fill as it decodes.
     std::optional<TextDecoder> decoding;
     if (codePage_) decoding.emplace(*codePage_);
-    for (size_t r = nextRun++; r < runs.size(); r = nextRun++) {
-      ask(r * kRun, std::min(count, (r + 1) * kRun), decoding ? &*decoding : nullptr, runs[r]);
+    for (size_t r = next(); r < runs.size(); r = next()) {
+      ask(r * runNames, std::min(count, (r + 1) * runNames), decoding ? &*decoding : nullptr,
+          runs[r]);
     }
-  };
-  if (count < kTwoThreadsFrom) {
-    takeRuns();
-  } else {
-    std::future<void> other = std::async(std::launch::async, takeRuns);
-    takeRuns();
-    other.get();
-  }
+  });
   Asked asked;
   for (Asked& run : runs) {
     asked.hints.insert(asked.hints.end(), run.hints.begin(), run.hints.end());

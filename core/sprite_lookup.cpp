@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <future>
 #include <iterator>
 #include <utility>
 
+#include "core/in_turns.h"
 #include "core/sprite_path.h"
 #include "platform/code_page.h"
 #include "platform/io_error.h"
@@ -304,7 +304,7 @@ void LookUpBytesRun(PathResolver& resolver, PathResolver::Directory* directory,
 }
 
 // Runs `lookUp(run)` over the entries [0, count) in runs of `runSize`,
-// which two threads take in turn when there are several.
+// which threads take in turn when there are several (see InTurns).
 template <typename LookUp>
 std::vector<LookupRun> InRuns(size_t count, size_t runSize, LookUp lookUp) {
   std::vector<LookupRun> runs;
@@ -313,14 +313,9 @@ std::vector<LookupRun> InRuns(size_t count, size_t runSize, LookUp lookUp) {
     run.begin = from;
     run.end = std::min(count, from + runSize);
   }
-  std::atomic<size_t> next{0};
-  const auto take = [&] {
-    for (size_t r = next++; r < runs.size(); r = next++) lookUp(runs[r]);
-  };
-  std::future<void> other;
-  if (runs.size() > 1) other = std::async(std::launch::async, take);
-  take();
-  if (other.valid()) other.get();
+  InTurns(runs.size(), [&](const auto& next) {
+    for (size_t r = next(); r < runs.size(); r = next()) lookUp(runs[r]);
+  });
   return runs;
 }
 

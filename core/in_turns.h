@@ -1,0 +1,38 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <future>
+#include <vector>
+
+#include "platform/cores.h"
+
+namespace zelbrin {
+
+/// How many threads share `runs` runs of work: as many as the system runs
+/// at once for this process (see CoresAvailable), at least two so that
+/// work on one core still overlaps, and no more than there are runs.
+inline size_t ThreadsFor(size_t runs) {
+  static const size_t cores = std::max<size_t>(2, CoresAvailable());
+  return std::max<size_t>(1, std::min(cores, runs));
+}
+
+/// Runs `thread(next)` on this thread and on ThreadsFor(runs) - 1 others:
+/// each calls next() for the run to do after the one before, until it
+/// gives `runs`, so that no thread waits long for the others however
+/// unevenly the work is spread over the runs.
+template <typename Thread>
+void InTurns(size_t runs, Thread thread) {
+  std::atomic<size_t> taken{0};
+  const auto next = [&taken, runs] { return std::min(taken.fetch_add(1), runs); };
+  const auto run = [&] { thread(next); };
+  std::vector<std::future<void>> others;
+  for (size_t k = 1; k < ThreadsFor(runs); ++k) {
+    others.push_back(std::async(std::launch::async, run));
+  }
+  run();
+  for (std::future<void>& other : others) other.get();
+}
+
+}  // namespace zelbrin
