@@ -5,6 +5,7 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -89,43 +90,54 @@ std::vector<std::string> FindOrphanBitmaps(const SpriteSearch& search, const Fol
     while (slots[at].bitmap != 0) at = (at + 1) & mask;
     slots[at] = {hash, static_cast<uint32_t>(b + 1)};
   }
-  std::vector<bool> used(bitmaps.size(), false);
-  const auto mark = [&](std::array<std::string_view, 2> pieces, uint64_t hash) {
-    for (size_t at = hash & mask; slots[at].bitmap != 0; at = (at + 1) & mask) {
-      if (slots[at].hash != hash) continue;
-      const uint32_t b = slots[at].bitmap - 1;
-      if (used[b] || SamePath(pieces, tree.Path(bitmaps[b]))) {
-        used[b] = true;
-        return;
+  // The found entries mark their bitmaps in runs that threads take in
+  // turn, each thread in marks of its own, joined at the end.
+  std::vector<uint8_t> used(bitmaps.size(), 0);
+  std::mutex joining;
+  constexpr size_t kRun = size_t{1} << 16;
+  InTurns((search.size() + kRun - 1) / kRun, [&](const auto& next) {
+    std::vector<uint8_t> marked(bitmaps.size(), 0);
+    const auto mark = [&](std::array<std::string_view, 2> pieces, uint64_t hash) {
+      for (size_t at = hash & mask; slots[at].bitmap != 0; at = (at + 1) & mask) {
+        if (slots[at].hash != hash) continue;
+        const uint32_t b = slots[at].bitmap - 1;
+        if (marked[b] != 0 || SamePath(pieces, tree.Path(bitmaps[b]))) {
+          marked[b] = 1;
+          return;
+        }
+      }
+    };
+    // The slots are far apart in memory: each is asked for a few entries
+    // before it is read.
+    constexpr size_t kAhead = 8;
+    struct Pending {
+      std::array<std::string_view, 2> pieces;
+      uint64_t hash;
+    };
+    for (size_t run = next(); run * kRun < search.size(); run = next()) {
+      std::array<Pending, kAhead> pending{};
+      size_t pendingCount = 0;
+      size_t speltAt = 0;
+      for (size_t i = run * kRun; i < std::min(search.size(), (run + 1) * kRun); ++i) {
+        if (!search.Found(i)) continue;
+        const std::array<std::string_view, 2> pieces = search.FilePieces(i, speltAt);
+        const uint64_t hash = PathHash(pieces);
+        __builtin_prefetch(&slots[hash & mask]);
+        Pending& oldest = pending[pendingCount % kAhead];
+        if (pendingCount >= kAhead) mark(oldest.pieces, oldest.hash);
+        oldest = {pieces, hash};
+        ++pendingCount;
+      }
+      for (size_t k = pendingCount > kAhead ? pendingCount - kAhead : 0; k < pendingCount; ++k) {
+        mark(pending[k % kAhead].pieces, pending[k % kAhead].hash);
       }
     }
-  };
-  // The slots are far apart in memory: each is asked for a few entries
-  // before it is read.
-  constexpr size_t kAhead = 8;
-  struct Pending {
-    std::array<std::string_view, 2> pieces;
-    uint64_t hash;
-  };
-  std::array<Pending, kAhead> pending{};
-  size_t pendingCount = 0;
-  size_t speltAt = 0;
-  for (size_t i = 0; i < search.size(); ++i) {
-    if (!search.Found(i)) continue;
-    const std::array<std::string_view, 2> pieces = search.FilePieces(i, speltAt);
-    const uint64_t hash = PathHash(pieces);
-    __builtin_prefetch(&slots[hash & mask]);
-    Pending& oldest = pending[pendingCount % kAhead];
-    if (pendingCount >= kAhead) mark(oldest.pieces, oldest.hash);
-    oldest = {pieces, hash};
-    ++pendingCount;
-  }
-  for (size_t k = pendingCount > kAhead ? pendingCount - kAhead : 0; k < pendingCount; ++k) {
-    mark(pending[k % kAhead].pieces, pending[k % kAhead].hash);
-  }
+    const std::lock_guard lock(joining);
+    for (size_t b = 0; b < bitmaps.size(); ++b) used[b] |= marked[b];
+  });
   std::vector<std::string> orphans;
   for (size_t b = 0; b < bitmaps.size(); ++b) {
-    if (!used[b]) orphans.emplace_back(tree.Path(bitmaps[b]));
+    if (used[b] == 0) orphans.emplace_back(tree.Path(bitmaps[b]));
   }
   std::sort(orphans.begin(), orphans.end());
   return orphans;
@@ -867,6 +879,14 @@ Findings::Findings(const SpriteSearch& search) {
 }
 
 Findings::Findings(const SpriteSearch& search, const ItemsIndex& index, bool orphans) {
+  // The orphans need only the search and the tree: they are found beside
+  // the notes.
+  std::future<std::vector<std::string>> orphanBitmaps;
+  if (orphans) {
+    orphanBitmaps = std::async(std::launch::async, [&search, &index] {
+      return FindOrphanBitmaps(search, index.tree);
+    });
+  }
   // The hints of all missing entries are asked for at once, which costs
   // less a name than one at a time.
   const DecodedTexts* decoded = search.Decoded();
@@ -937,7 +957,7 @@ Findings::Findings(const SpriteSearch& search, const ItemsIndex& index, bool orp
 
   if (orphans) {
     orphansListed_ = true;
-    orphans_ = FindOrphanBitmaps(search, index.tree);
+    orphans_ = orphanBitmaps.get();
   }
 }
 
