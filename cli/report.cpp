@@ -343,25 +343,28 @@ void AppendCsvText(OutputBuffer& out, std::string_view text) {
 // own into memory, and written in the order of the entries.
 template <typename Rows>
 void WriteRows(size_t count, OutputBuffer& out, Rows rows) {
-  constexpr size_t kRun = size_t{1} << 15;
-  if (count < 2 * kRun) {
+  // About 2^16 rows are made at a time, whatever the threads: the memory
+  // their parts take stays the same.
+  constexpr size_t kRowsAtOnce = size_t{1} << 16;
+  if (count < kRowsAtOnce) {
     rows(0, count, out);
     return;
   }
-  const size_t threads = ThreadsFor((count + kRun - 1) / kRun);
+  const size_t threads = ThreadsFor(count / (kRowsAtOnce / 2));
+  const size_t run = std::max<size_t>(kRowsAtOnce / threads, 4096);
   std::vector<std::unique_ptr<OutputBuffer>> parts;
   for (size_t k = 1; k < threads; ++k) parts.push_back(std::make_unique<OutputBuffer>());
   std::vector<std::future<void>> others;
-  for (size_t from = 0; from < count; from += threads * kRun) {
+  for (size_t from = 0; from < count; from += threads * run) {
     others.clear();
-    for (size_t k = 1; k < threads && from + k * kRun < count; ++k) {
+    for (size_t k = 1; k < threads && from + k * run < count; ++k) {
       others.push_back(std::async(std::launch::async, [&, k, from] {
         OutputBuffer& part = *parts[k - 1];
         part.Clear();
-        rows(from + k * kRun, std::min(from + (k + 1) * kRun, count), part);
+        rows(from + k * run, std::min(from + (k + 1) * run, count), part);
       }));
     }
-    rows(from, std::min(from + kRun, count), out);
+    rows(from, std::min(from + run, count), out);
     for (size_t k = 0; k < others.size(); ++k) {
       others[k].get();
       out.Append(parts[k]->Held());

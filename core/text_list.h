@@ -11,7 +11,7 @@
 namespace zelbrin {
 
 /// An ordered list of byte strings kept back to back in one buffer: a
-/// million short texts cost their bytes plus one offset each, not one heap
+/// million short texts cost their bytes plus four bytes each, not one heap
 /// block each.
 class TextList {
  public:
@@ -19,23 +19,32 @@ class TextList {
   bool empty() const { return ends_.empty(); }
 
   std::string_view operator[](size_t i) const {
-    size_t begin = i == 0 ? 0 : ends_[i - 1];
-    return std::string_view(bytes_.data() + begin, ends_[i] - begin);
+    const size_t begin = i == 0 ? 0 : End(i - 1);
+    return std::string_view(bytes_.data() + begin, End(i) - begin);
   }
 
   /// The bytes of every text back to back, and where text i ends in them:
   /// for a scan of all the texts at once.
   std::string_view Bytes() const { return {bytes_.data(), bytes_.size()}; }
-  size_t End(size_t i) const { return ends_[i]; }
+  size_t End(size_t i) const {
+    const size_t low = ends_[i];
+    return highs_.empty() ? low : High(i) | low;
+  }
 
   void push_back(std::string_view text) {
+    const size_t before = bytes_.size();
     bytes_.insert(bytes_.end(), text.begin(), text.end());
-    ends_.push_back(bytes_.size());
+    const size_t after = bytes_.size();
+    // An end is kept in 32 bits; the texts from where the ends pass a
+    // multiple of 4 GiB on note the bits above, which few lists ever need.
+    if (after >> 32 != before >> 32) highs_.push_back({ends_.size(), after >> 32 << 32});
+    ends_.push_back(static_cast<uint32_t>(after));
   }
 
   void clear() {
     bytes_.clear();
     ends_.clear();
+    highs_.clear();
   }
 
   /// Makes room for `count` texts of `bytes` bytes in all.
@@ -47,8 +56,24 @@ class TextList {
   friend bool operator==(const TextList&, const TextList&) = default;
 
  private:
+  struct HighBits {
+    size_t from;  // the first text whose end has them
+    size_t bits;  // the end's bits above its low 32
+    friend bool operator==(const HighBits&, const HighBits&) = default;
+  };
+  // The bits above the low 32 of text i's end.
+  size_t High(size_t i) const {
+    size_t bits = 0;
+    for (const HighBits& high : highs_) {
+      if (high.from > i) break;
+      bits = high.bits;
+    }
+    return bits;
+  }
+
   std::vector<char, LargeAllocator<char>> bytes_;
-  std::vector<uint64_t, LargeAllocator<uint64_t>> ends_;
+  std::vector<uint32_t, LargeAllocator<uint32_t>> ends_;
+  std::vector<HighBits> highs_;  // ascending
 };
 
 }  // namespace zelbrin
