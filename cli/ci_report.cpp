@@ -37,8 +37,10 @@ struct FindingText {
 // --missing-only leaves out, and gives each one's texts.
 class FindingWalk {
  public:
-  explicit FindingWalk(const ReportInput& input)
-      : input_(input), notes_(input.findings), disk_(input.search) {}
+  // A walk of the findings from `first` on (of the entry it is of, or of
+  // the orphans when it is one), or of all of them.
+  explicit FindingWalk(const ReportInput& input, const Finding* first = nullptr)
+      : input_(input), notes_(input.findings, FirstEntry(input, first)), disk_(input.search) {}
 
   // The findings the report lists.
   std::vector<const Finding*> Listed() const {
@@ -99,6 +101,11 @@ class FindingWalk {
   }
 
  private:
+  static size_t FirstEntry(const ReportInput& input, const Finding* first) {
+    if (first == nullptr) return 0;
+    return first->kind == FindingKind::kOrphan ? input.search.size() : first->at;
+  }
+
   const ReportInput& input_;
   NoteWalk notes_;
   DiskText disk_;
@@ -397,7 +404,7 @@ constexpr std::string_view kRuleTexts[] = {
 }  // namespace
 
 void WriteSarif(const ReportInput& input, OutputBuffer& out) {
-  FindingWalk walk(input);
+  const std::vector<const Finding*> listed = FindingWalk(input).Listed();
   FileUris uris;
   out.Append(
       "{\"$schema\":\"https://json.schemastore.org/sarif-2.1.0.json\",\"version\":\"2.1.0\","
@@ -421,35 +428,38 @@ void WriteSarif(const ReportInput& input, OutputBuffer& out) {
   out.Append("\"}},\n\"results\":[");
   // Every entry's finding lies in the table: its location is made once.
   const std::string tableLocation = uris.Location(input.tableSpelling);
-  bool first = true;
   const bool baseline = input.list.HasBaseline();
-  for (const Finding* finding : walk.Listed()) {
-    const FindingText& text = walk.Of(*finding);
-    out.Append(first ? "\n{\"ruleId\":\"" : ",\n{\"ruleId\":\"");
-    first = false;
-    out.Append(KindRule(finding->kind));
-    out.Append(R"(","ruleIndex":)");
-    out.AppendNumber(static_cast<size_t>(finding->kind));
-    out.Append(finding->failing ? R"(,"level":"error")" : R"(,"level":"warning")");
-    if (baseline) {
-      out.Append(finding->known ? R"(,"baselineState":"unchanged")" : R"(,"baselineState":"new")");
+  WriteRows(listed.size(), out, [&](size_t from, size_t to, OutputBuffer& out) {
+    FindingWalk walk(input, from < to ? listed[from] : nullptr);
+    for (size_t k = from; k < to; ++k) {
+      const Finding* finding = listed[k];
+      const FindingText& text = walk.Of(*finding);
+      out.Append(k == 0 ? "\n{\"ruleId\":\"" : ",\n{\"ruleId\":\"");
+      out.Append(KindRule(finding->kind));
+      out.Append(R"(","ruleIndex":)");
+      out.AppendNumber(static_cast<size_t>(finding->kind));
+      out.Append(finding->failing ? R"(,"level":"error")" : R"(,"level":"warning")");
+      if (baseline) {
+        out.Append(finding->known ? R"(,"baselineState":"unchanged")"
+                                  : R"(,"baselineState":"new")");
+      }
+      out.Append(R"(,"message":{"text":)");
+      std::array<std::string_view, 14> pieces{};
+      size_t count = 0;
+      AppendMessage(text, [&](std::string_view piece) { pieces[count++] = piece; });
+      AppendJsonString(out, Pieces(pieces.data(), count));
+      out.Append(R"(},"locations":[{"physicalLocation":{"artifactLocation":{)");
+      if (finding->kind == FindingKind::kOrphan) {
+        // A bitmap has no lines: the region is the start of the file.
+        out.Append(uris.Location(input.itemsSpelling, input.findings.Orphans()[finding->at]));
+      } else {
+        out.Append(tableLocation);
+      }
+      out.Append(R"(},"region":{"startLine":)");
+      out.AppendNumber(finding->kind == FindingKind::kOrphan ? 1 : text.line);
+      out.Append("}}}]}");
     }
-    out.Append(R"(,"message":{"text":)");
-    std::array<std::string_view, 14> pieces{};
-    size_t count = 0;
-    AppendMessage(text, [&](std::string_view piece) { pieces[count++] = piece; });
-    AppendJsonString(out, Pieces(pieces.data(), count));
-    out.Append(R"(},"locations":[{"physicalLocation":{"artifactLocation":{)");
-    if (finding->kind == FindingKind::kOrphan) {
-      // A bitmap has no lines: the region is the start of the file.
-      out.Append(uris.Location(input.itemsSpelling, input.findings.Orphans()[finding->at]));
-    } else {
-      out.Append(tableLocation);
-    }
-    out.Append(R"(},"region":{"startLine":)");
-    out.AppendNumber(finding->kind == FindingKind::kOrphan ? 1 : text.line);
-    out.Append("}}}]}");
-  }
+  });
   out.Append("\n]");
   if (baseline) {
     // The baseline's findings that are gone have no place to point at.
@@ -492,8 +502,7 @@ void AppendXml(OutputBuffer& out, std::string_view text) { AppendEscaped(out, te
 }  // namespace
 
 void WriteJunit(const ReportInput& input, OutputBuffer& out) {
-  FindingWalk walk(input);
-  const std::vector<const Finding*> listed = walk.Listed();
+  const std::vector<const Finding*> listed = FindingWalk(input).Listed();
   size_t failures = 0;
   for (const Finding* finding : listed) failures += finding->failing ? 1 : 0;
   const bool baseline = input.list.HasBaseline();
@@ -513,46 +522,50 @@ void WriteJunit(const ReportInput& input, OutputBuffer& out) {
   out.Append(R"(<testcase classname="zelbrin-check" name="counts"><system-out>)");
   AppendSummary(input, out);  // numbers and ASCII words only
   out.Append("</system-out></testcase>\n");
-  std::array<std::string_view, 14> pieces{};
-  for (const Finding* finding : listed) {
-    const FindingText& text = walk.Of(*finding);
-    size_t count = 0;
-    AppendMessage(text, [&](std::string_view piece) { pieces[count++] = piece; });
-    const Pieces message(pieces.data(), count);
-    out.Append("<testcase classname=\"zelbrin-check.");
-    out.Append(KindRule(finding->kind));
-    out.Append("\" name=\"");
-    if (finding->kind == FindingKind::kOrphan) {
-      AppendXml(out, text.sprite);
-      out.Append("\" file=\"");
-      AppendOrphanPath(input, text.sprite, out, XmlText);
-      out.Append("\">");
-    } else {
-      out.Append("line ");
-      out.AppendNumber(text.line);
-      out.Append(": ");
-      AppendXml(out, text.Message());
-      out.Append("\" file=\"");
-      AppendXml(out, input.tableText);
-      out.Append("\" line=\"");
-      out.AppendNumber(text.line);
-      out.Append("\">");
-    }
-    if (finding->failing) {
-      out.Append("<failure type=\"");
+  WriteRows(listed.size(), out, [&](size_t from, size_t to, OutputBuffer& out) {
+    FindingWalk walk(input, from < to ? listed[from] : nullptr);
+    std::array<std::string_view, 14> pieces{};
+    for (size_t k = from; k < to; ++k) {
+      const Finding* finding = listed[k];
+      const FindingText& text = walk.Of(*finding);
+      size_t count = 0;
+      AppendMessage(text, [&](std::string_view piece) { pieces[count++] = piece; });
+      const Pieces message(pieces.data(), count);
+      out.Append("<testcase classname=\"zelbrin-check.");
       out.Append(KindRule(finding->kind));
-      out.Append("\" message=\"");
-      AppendXml(out, message);
-      out.Append("\">");
-      AppendXml(out, message);
-      out.Append("</failure>");
-    } else {
-      out.Append("<system-out>");
-      AppendXml(out, message);
-      out.Append("</system-out>");
+      out.Append("\" name=\"");
+      if (finding->kind == FindingKind::kOrphan) {
+        AppendXml(out, text.sprite);
+        out.Append("\" file=\"");
+        AppendOrphanPath(input, text.sprite, out, XmlText);
+        out.Append("\">");
+      } else {
+        out.Append("line ");
+        out.AppendNumber(text.line);
+        out.Append(": ");
+        AppendXml(out, text.Message());
+        out.Append("\" file=\"");
+        AppendXml(out, input.tableText);
+        out.Append("\" line=\"");
+        out.AppendNumber(text.line);
+        out.Append("\">");
+      }
+      if (finding->failing) {
+        out.Append("<failure type=\"");
+        out.Append(KindRule(finding->kind));
+        out.Append("\" message=\"");
+        AppendXml(out, message);
+        out.Append("\">");
+        AppendXml(out, message);
+        out.Append("</failure>");
+      } else {
+        out.Append("<system-out>");
+        AppendXml(out, message);
+        out.Append("</system-out>");
+      }
+      out.Append("</testcase>\n");
     }
-    out.Append("</testcase>\n");
-  }
+  });
   if (baseline) {
     out.Append(R"(<testcase classname="zelbrin-check" name="fixed since the baseline">)");
     out.Append("<system-out>");

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "cli/report_parts.h"
-#include "core/in_turns.h"
 #include "core/sprite_path.h"
 #include "platform/byte_scan.h"
 #include "platform/code_page.h"
@@ -334,42 +333,6 @@ char* PutCsvFile(char* at, std::array<std::string_view, 2> pieces, bool quote) {
 
 void AppendCsvText(OutputBuffer& out, std::string_view text) {
   AppendCsvField(out, {&text, 1}, NeedsCsvQuotes(text));
-}
-
-// Writes the rows of entries 0 to count - 1 to `out` with `rows(from, to,
-// buffer)`, which writes those of the entries from up to to. A big report is
-// made in runs of entries, as many at a time as there are threads (see
-// ThreadsFor): the first on this thread, the others on threads of their
-// own into memory, and written in the order of the entries.
-template <typename Rows>
-void WriteRows(size_t count, OutputBuffer& out, Rows rows) {
-  // About 2^16 rows are made at a time, whatever the threads: the memory
-  // their parts take stays the same.
-  constexpr size_t kRowsAtOnce = size_t{1} << 16;
-  if (count < kRowsAtOnce) {
-    rows(0, count, out);
-    return;
-  }
-  const size_t threads = ThreadsFor(count / (kRowsAtOnce / 2));
-  const size_t run = std::max<size_t>(kRowsAtOnce / threads, 4096);
-  std::vector<std::unique_ptr<OutputBuffer>> parts;
-  for (size_t k = 1; k < threads; ++k) parts.push_back(std::make_unique<OutputBuffer>());
-  std::vector<std::future<void>> others;
-  for (size_t from = 0; from < count; from += threads * run) {
-    others.clear();
-    for (size_t k = 1; k < threads && from + k * run < count; ++k) {
-      others.push_back(std::async(std::launch::async, [&, k, from] {
-        OutputBuffer& part = *parts[k - 1];
-        part.Clear();
-        rows(from + k * run, std::min(from + (k + 1) * run, count), part);
-      }));
-    }
-    rows(from, std::min(from + run, count), out);
-    for (size_t k = 0; k < others.size(); ++k) {
-      others[k].get();
-      out.Append(parts[k]->Held());
-    }
-  }
 }
 
 // Writes the rows that `input.rows` lists with `entry(i, out)` and
