@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,6 +104,28 @@ TEST(LargeReport, RowsOfEveryRunComeOutInOrder) {
   EXPECT_EQ(FirstDifference(missingOut.substr(missingOut.find("\"rows\":[") + 8),
                             missingJson + "\n]}\n"),
             "");
+
+  // The CI formats list each finding once, in order: an entry's status,
+  // then its repeated Id; SARIF's results are joined by commas.
+  std::string lines;
+  for (size_t i = 0; i < kEntries; ++i) {
+    const size_t findings = (i % 50 != 0 || i % 100 == 0 ? 1 : 0) + (i >= 50'000 ? 1 : 0);
+    for (size_t k = 0; k < findings; ++k) lines.append(std::to_string(i + 1)).append("\n");
+  }
+  const auto numbersAfter = [](const std::string& out, const std::string& key) {
+    std::string numbers;
+    for (size_t at = out.find(key); at != std::string::npos; at = out.find(key, at + 1)) {
+      const size_t from = at + key.size();
+      numbers.append(out, from, out.find_first_not_of("0123456789", from) - from).append("\n");
+    }
+    return numbers;
+  };
+  const std::string sarif = run("sarif", false);
+  EXPECT_EQ(FirstDifference(numbersAfter(sarif, "\"startLine\":"), lines), "");
+  const auto results = static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n'));
+  EXPECT_NE(sarif.find("\"results\":[\n{\"ruleId\""), std::string::npos);
+  EXPECT_EQ(numbersAfter(sarif, ",\n{\"ruleId\"").size(), results - 1);  // a line end each
+  EXPECT_EQ(FirstDifference(numbersAfter(run("junit", false), "\" line=\""), lines), "");
 }
 
 }  // namespace
