@@ -1,6 +1,13 @@
 #include "core/item_table.h"
 
+#include <array>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <semaphore>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/line_reader.h"
 
@@ -21,6 +28,100 @@ bool ParseItemLine(std::string_view line, ItemEntry& entry) {
   return true;
 }
 
+namespace {
+
+// The entries of a few thousand lines of a table, as the line reader found
+// them: their Ids and SpriteNames back to back, and each one's sizes and
+// line.
+struct EntryBatch {
+  struct Entry {
+    uint32_t idSize;
+    uint32_t nameSize;
+    uint32_t line;
+  };
+  std::string texts;
+  std::vector<Entry> entries;
+  bool last = false;  // the file ends with this batch
+
+  void Clear() {
+    texts.clear();
+    entries.clear();
+    last = false;
+  }
+  void Add(const ItemEntry& entry, uint32_t line) {
+    texts.append(entry.Id).append(entry.SpriteName);
+    entries.push_back({static_cast<uint32_t>(entry.Id.size()),
+                       static_cast<uint32_t>(entry.SpriteName.size()), line});
+  }
+};
+
+void AddEntry(ItemTable& table, std::string_view id, std::string_view spriteName, uint32_t line) {
+  table.IdList.push_back(id);
+  table.SpriteNameList.push_back(spriteName);
+  table.LineList.push_back(line);
+  ++table.EntryCount;
+}
+
+// Reads the entries of `reader` into `table` on two threads: one reads and
+// splits the lines into batches, this one copies the batches into the
+// table's lists. Each does about half of the work.
+void ReadInTwoStages(LineReader& reader, ItemTable& table) {
+  constexpr size_t kBatches = 4;
+  constexpr size_t kBatchEntries = 8192;
+  std::array<EntryBatch, kBatches> batches;
+  std::counting_semaphore<kBatches> filled(0), empty(kBatches);
+  std::atomic<bool> stop{false};  // this thread gave up: the reader must too
+  std::exception_ptr failure;
+  std::thread splitter([&] {
+    size_t b = 0;
+    uint32_t lineNumber = 0;
+    std::string_view line;
+    ItemEntry entry;
+    try {
+      for (bool more = true; more; ++b) {
+        empty.acquire();
+        EntryBatch& batch = batches[b % kBatches];
+        batch.Clear();
+        if (stop) return;
+        while (batch.entries.size() < kBatchEntries && (more = reader.Next(line))) {
+          ++lineNumber;
+          if (ParseItemLine(line, entry)) batch.Add(entry, lineNumber);
+        }
+        batch.last = !more;
+        filled.release();
+      }
+    } catch (...) {
+      failure = std::current_exception();
+      batches[b % kBatches].last = true;
+      filled.release();
+    }
+  });
+  try {
+    for (size_t b = 0;; ++b) {
+      filled.acquire();
+      EntryBatch& batch = batches[b % kBatches];
+      std::string_view texts = batch.texts;
+      for (const EntryBatch::Entry& entry : batch.entries) {
+        AddEntry(table, texts.substr(0, entry.idSize), texts.substr(entry.idSize, entry.nameSize),
+                 entry.line);
+        texts.remove_prefix(entry.idSize + entry.nameSize);
+      }
+      const bool last = batch.last;
+      empty.release();
+      if (last) break;
+    }
+  } catch (...) {
+    stop = true;
+    empty.release();
+    splitter.join();
+    throw;
+  }
+  splitter.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
 void ReadItemTable(const NativePath& path, ItemTable& table) {
   LineReader reader(path, MaxLineChars);
   table.IdList.clear();
@@ -36,16 +137,17 @@ void ReadItemTable(const NativePath& path, ItemTable& table) {
   table.IdList.reserve(entries, bytes);
   table.SpriteNameList.reserve(entries, bytes);
   table.LineList.reserve(entries);
+  // A big table is read in two stages at once (see ReadInTwoStages).
+  if (bytes >= kTwoStagesFrom) {
+    ReadInTwoStages(reader, table);
+    return;
+  }
   std::string_view line;
   ItemEntry entry;
   uint32_t lineNumber = 0;
   while (reader.Next(line)) {
     ++lineNumber;
-    if (!ParseItemLine(line, entry)) continue;
-    table.IdList.push_back(entry.Id);
-    table.SpriteNameList.push_back(entry.SpriteName);
-    table.LineList.push_back(lineNumber);
-    ++table.EntryCount;
+    if (ParseItemLine(line, entry)) AddEntry(table, entry.Id, entry.SpriteName, lineNumber);
   }
 }
 

@@ -39,6 +39,11 @@ struct ItemTable {
 /// and the second '#'; nothing is trimmed or converted.
 bool ParseItemLine(std::string_view line, ItemEntry& entry);
 
+/// A table file of at least this many bytes is read on two threads, one
+/// splitting its lines while the other fills the lists; the entries are
+/// the same.
+inline constexpr size_t kTwoStagesFrom = size_t{1} << 20;
+
 /// Reads the item table at `path` into `table`, replacing what it held.
 /// Throws IoError when the file cannot be opened (`table` is then unchanged)
 /// or read (the entries read before stay in `table`).

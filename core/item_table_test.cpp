@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/io_error.h"
+#include "platform/line_reader.h"
 #include "tests/temp_dir.h"
 
 namespace zelbrin {
@@ -156,6 +157,56 @@ TEST(ReadItemTable, ReadFailureThrows) {
   ItemTable table;
   EXPECT_THROW(ReadItemTable(NativePath(dir.path().string()), table), IoError);  // a directory
   EXPECT_EQ(table.EntryCount, 0);
+}
+
+// A table big enough to be read in two stages gives the entries and lines
+// that its lines give one by one, whatever their kinds and wherever the
+// batches end; a byte 26 where a line begins still ends the file.
+TEST(ReadItemTable, BigTableGivesTheEntriesOfItsLines) {
+  const std::vector<std::string> kinds = {
+      "1#alpha#\r\n",
+      "// comment\n",
+      "\n",
+      "22#beta\n",
+      "333\n",
+      "4#nu\0l#\n",
+      "5\r5#cr#\n",
+      "6#ab\x1a"
+      "cd#\n",
+      "8#\x1a#\n",
+      "#\n",
+      "9#a#b#c\r\n"};
+  const std::string longLine = "7#" + std::string(5000, 'x') + "#\n";
+  std::string bytes;
+  uint32_t state = 1;
+  for (size_t n = 1; bytes.size() < 3 * kTwoStagesFrom; ++n) {
+    state = state * 1103515245 + 12345;
+    bytes += n % 997 == 0 ? longLine : kinds[(state >> 16) % kinds.size()];
+  }
+  const std::string tail = "10#after#\n";
+  bytes += "\x1a" + tail;  // the file ends before the last line
+  test_support::TempDir dir;
+  const NativePath path(dir.Write("big.txt", bytes));
+
+  LineReader reader(path, MaxLineChars);
+  ItemTable expected;
+  std::string_view line;
+  ItemEntry entry;
+  for (uint32_t number = 1; reader.Next(line); ++number) {
+    if (!ParseItemLine(line, entry)) continue;
+    expected.IdList.push_back(entry.Id);
+    expected.SpriteNameList.push_back(entry.SpriteName);
+    expected.LineList.push_back(number);
+    ++expected.EntryCount;
+  }
+  ASSERT_GT(expected.EntryCount, 100000);
+  ItemTable table;
+  ReadItemTable(path, table);
+  EXPECT_EQ(table.EntryCount, expected.EntryCount);
+  EXPECT_TRUE(table.IdList == expected.IdList);
+  EXPECT_TRUE(table.SpriteNameList == expected.SpriteNameList);
+  EXPECT_TRUE(table.LineList == expected.LineList);
+  EXPECT_NE(table.IdList[table.IdList.size() - 1], "10");
 }
 
 }  // namespace
