@@ -30,28 +30,25 @@ bool ParseItemLine(std::string_view line, ItemEntry& entry) {
 
 namespace {
 
-// The entries of a few thousand lines of a table, as the line reader found
-// them: their Ids and SpriteNames back to back, and each one's sizes and
-// line.
-struct EntryBatch {
-  struct Entry {
-    uint32_t idSize;
-    uint32_t nameSize;
-    uint32_t line;
+// A few thousand lines of a table as the line reader gave them: their texts
+// back to back, and each one's size and number.
+struct LineBatch {
+  struct Line {
+    uint32_t size;
+    uint32_t number;
   };
   std::string texts;
-  std::vector<Entry> entries;
+  std::vector<Line> lines;
   bool last = false;  // the file ends with this batch
 
   void Clear() {
     texts.clear();
-    entries.clear();
+    lines.clear();
     last = false;
   }
-  void Add(const ItemEntry& entry, uint32_t line) {
-    texts.append(entry.Id).append(entry.SpriteName);
-    entries.push_back({static_cast<uint32_t>(entry.Id.size()),
-                       static_cast<uint32_t>(entry.SpriteName.size()), line});
+  void Add(std::string_view line, uint32_t number) {
+    texts.append(line);
+    lines.push_back({static_cast<uint32_t>(line.size()), number});
   }
 };
 
@@ -62,30 +59,28 @@ void AddEntry(ItemTable& table, std::string_view id, std::string_view spriteName
   ++table.EntryCount;
 }
 
-// Reads the entries of `reader` into `table` on two threads: one reads and
-// splits the lines into batches, this one copies the batches into the
-// table's lists. Each does about half of the work.
+// Reads the entries of `reader` into `table` on two threads: one reads the
+// lines into batches, this one splits them and fills the table's lists.
+// Each does about half of the work.
 void ReadInTwoStages(LineReader& reader, ItemTable& table) {
   constexpr size_t kBatches = 4;
-  constexpr size_t kBatchEntries = 8192;
-  std::array<EntryBatch, kBatches> batches;
+  constexpr size_t kBatchLines = 8192;
+  std::array<LineBatch, kBatches> batches;
   std::counting_semaphore<kBatches> filled(0), empty(kBatches);
   std::atomic<bool> stop{false};  // this thread gave up: the reader must too
   std::exception_ptr failure;
-  std::thread splitter([&] {
+  std::thread lineReader([&] {
     size_t b = 0;
-    uint32_t lineNumber = 0;
+    uint32_t number = 0;
     std::string_view line;
-    ItemEntry entry;
     try {
       for (bool more = true; more; ++b) {
         empty.acquire();
-        EntryBatch& batch = batches[b % kBatches];
+        LineBatch& batch = batches[b % kBatches];
         batch.Clear();
         if (stop) return;
-        while (batch.entries.size() < kBatchEntries && (more = reader.Next(line))) {
-          ++lineNumber;
-          if (ParseItemLine(line, entry)) batch.Add(entry, lineNumber);
+        while (batch.lines.size() < kBatchLines && (more = reader.Next(line))) {
+          batch.Add(line, ++number);
         }
         batch.last = !more;
         filled.release();
@@ -97,14 +92,16 @@ void ReadInTwoStages(LineReader& reader, ItemTable& table) {
     }
   });
   try {
+    ItemEntry entry;
     for (size_t b = 0;; ++b) {
       filled.acquire();
-      EntryBatch& batch = batches[b % kBatches];
+      LineBatch& batch = batches[b % kBatches];
       std::string_view texts = batch.texts;
-      for (const EntryBatch::Entry& entry : batch.entries) {
-        AddEntry(table, texts.substr(0, entry.idSize), texts.substr(entry.idSize, entry.nameSize),
-                 entry.line);
-        texts.remove_prefix(entry.idSize + entry.nameSize);
+      for (const LineBatch::Line& line : batch.lines) {
+        if (ParseItemLine(texts.substr(0, line.size), entry)) {
+          AddEntry(table, entry.Id, entry.SpriteName, line.number);
+        }
+        texts.remove_prefix(line.size);
       }
       const bool last = batch.last;
       empty.release();
@@ -113,10 +110,10 @@ void ReadInTwoStages(LineReader& reader, ItemTable& table) {
   } catch (...) {
     stop = true;
     empty.release();
-    splitter.join();
+    lineReader.join();
     throw;
   }
-  splitter.join();
+  lineReader.join();
   if (failure) std::rethrow_exception(failure);
 }
 

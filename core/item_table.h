@@ -40,8 +40,8 @@ struct ItemTable {
 bool ParseItemLine(std::string_view line, ItemEntry& entry);
 
 /// A table file of at least this many bytes is read on two threads, one
-/// splitting its lines while the other fills the lists; the entries are
-/// the same.
+/// reading its lines while the other splits them and fills the lists; the
+/// entries are the same.
 inline constexpr size_t kTwoStagesFrom = size_t{1} << 20;
 
 /// Reads the item table at `path` into `table`, replacing what it held.
