@@ -807,17 +807,15 @@ std::vector<MissingHints::Hint> MissingHints::For(
       });
     }
   };
+  const size_t runFiles = tree_.size() < kTwoThreadsFrom ? std::max<size_t>(tree_.size(), 1) : 8192;
+  std::vector<std::vector<Keyed>> fileRuns((tree_.size() + runFiles - 1) / runFiles);
+  InTurns(fileRuns.size(), [&](const auto& next) {
+    for (size_t r = next(); r < fileRuns.size(); r = next()) {
+      filesKeys(r * runFiles, std::min(tree_.size(), (r + 1) * runFiles), fileRuns[r]);
+    }
+  });
   std::vector<Keyed> files;
-  if (tree_.size() < kTwoThreadsFrom) {
-    filesKeys(0, tree_.size(), files);
-  } else {
-    std::vector<Keyed> second;
-    std::future<void> other =
-        std::async(std::launch::async, [&] { filesKeys(tree_.size() / 2, tree_.size(), second); });
-    filesKeys(0, tree_.size() / 2, files);
-    other.get();
-    files.insert(files.end(), second.begin(), second.end());
-  }
+  for (const std::vector<Keyed>& run : fileRuns) files.insert(files.end(), run.begin(), run.end());
   std::sort(files.begin(), files.end(), byKey);
 
   // A name one edit away in the same folder: the first by its path.
@@ -940,20 +938,18 @@ Findings::Findings(const SpriteSearch& search, const ItemsIndex& index, bool orp
     }
   };
   constexpr size_t kTwoRunsFrom = 100000;
-  NoteRun first;
-  if (search.size() < kTwoRunsFrom) {
-    notesOf(0, search.size(), first);
-  } else {
-    NoteRun second;
-    const size_t half = search.size() / 2;
-    std::future<void> other =
-        std::async(std::launch::async, [&] { notesOf(half, search.size(), second); });
-    notesOf(0, half, first);
-    other.get();
-    first.Append(second);
-  }
-  noteEntries_ = std::move(first.entries);
-  notes_ = std::move(first.notes);
+  const size_t runEntries =
+      search.size() < kTwoRunsFrom ? std::max<size_t>(search.size(), 1) : size_t{1} << 16;
+  std::vector<NoteRun> runs((search.size() + runEntries - 1) / runEntries);
+  InTurns(runs.size(), [&](const auto& next) {
+    for (size_t r = next(); r < runs.size(); r = next()) {
+      notesOf(r * runEntries, std::min(search.size(), (r + 1) * runEntries), runs[r]);
+    }
+  });
+  NoteRun all = runs.empty() ? NoteRun() : std::move(runs.front());
+  for (size_t r = 1; r < runs.size(); ++r) all.Append(runs[r]);
+  noteEntries_ = std::move(all.entries);
+  notes_ = std::move(all.notes);
 
   if (orphans) {
     orphansListed_ = true;
