@@ -809,10 +809,8 @@ std::vector<MissingHints::Hint> MissingHints::For(
   };
   const size_t runFiles = tree_.size() < kTwoThreadsFrom ? std::max<size_t>(tree_.size(), 1) : 8192;
   std::vector<std::vector<Keyed>> fileRuns((tree_.size() + runFiles - 1) / runFiles);
-  InTurns(fileRuns.size(), [&](const auto& next) {
-    for (size_t r = next(); r < fileRuns.size(); r = next()) {
-      filesKeys(r * runFiles, std::min(tree_.size(), (r + 1) * runFiles), fileRuns[r]);
-    }
+  EachInTurns(fileRuns.size(), [&](size_t r) {
+    filesKeys(r * runFiles, std::min(tree_.size(), (r + 1) * runFiles), fileRuns[r]);
   });
   std::vector<Keyed> files;
   for (const std::vector<Keyed>& run : fileRuns) files.insert(files.end(), run.begin(), run.end());
@@ -941,10 +939,8 @@ Findings::Findings(const SpriteSearch& search, const ItemsIndex& index, bool orp
   const size_t runEntries =
       search.size() < kTwoRunsFrom ? std::max<size_t>(search.size(), 1) : size_t{1} << 16;
   std::vector<NoteRun> runs((search.size() + runEntries - 1) / runEntries);
-  InTurns(runs.size(), [&](const auto& next) {
-    for (size_t r = next(); r < runs.size(); r = next()) {
-      notesOf(r * runEntries, std::min(search.size(), (r + 1) * runEntries), runs[r]);
-    }
+  EachInTurns(runs.size(), [&](size_t r) {
+    notesOf(r * runEntries, std::min(search.size(), (r + 1) * runEntries), runs[r]);
   });
   NoteRun all = runs.empty() ? NoteRun() : std::move(runs.front());
   for (size_t r = 1; r < runs.size(); ++r) all.Append(runs[r]);

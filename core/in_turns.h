@@ -35,4 +35,14 @@ void InTurns(size_t runs, Thread thread) {
   for (std::future<void>& other : others) other.get();
 }
 
+/// Calls `work(r)` for each run r in [0, runs), the runs taken in turn by
+/// threads as InTurns shares them, for work that needs nothing of its
+/// thread's own.
+template <typename Work>
+void EachInTurns(size_t runs, Work work) {
+  InTurns(runs, [&](const auto& next) {
+    for (size_t r = next(); r < runs; r = next()) work(r);
+  });
+}
+
 }  // namespace zelbrin

@@ -313,9 +313,7 @@ std::vector<LookupRun> InRuns(size_t count, size_t runSize, LookUp lookUp) {
     run.begin = from;
     run.end = std::min(count, from + runSize);
   }
-  InTurns(runs.size(), [&](const auto& next) {
-    for (size_t r = next(); r < runs.size(); r = next()) lookUp(runs[r]);
-  });
+  EachInTurns(runs.size(), [&](size_t r) { lookUp(runs[r]); });
   return runs;
 }
 
