@@ -413,9 +413,10 @@ void RowIndex::MarkRows(uint32_t begin, uint32_t end) {
     if (decoded == nullptr) {
       MarkInList(table.SpriteNameList, 0, begin, entriesEnd, scratch);
     } else {
-      MarkInList(decoded->spriteNameRuns[0], 0, begin, entriesEnd, scratch);
-      MarkInList(decoded->spriteNameRuns[1], uint32_t(decoded->secondRunFrom), begin, entriesEnd,
-                 scratch);
+      for (size_t run = 0; run < decoded->spriteNameRuns.size(); ++run) {
+        MarkInList(decoded->spriteNameRuns[run], uint32_t(run * DecodedTexts::kNameRun), begin,
+                   entriesEnd, scratch);
+      }
     }
     if (!findInNames_.empty()) {
       for (uint32_t row = begin; row < entriesEnd; ++row) {

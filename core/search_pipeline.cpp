@@ -27,9 +27,11 @@ SearchPlan PlanSearch(PathText tableFile, PathText itemsFolder) {
 
 namespace {
 
-// RunSearch, with the items folder's listing from `top` when given.
+// RunSearch, with the items folder's listing from `top` when given, and
+// `chosen` told the code page that an Auto choice chose.
 SpriteSearch Search(const SearchPlan& plan, const std::function<void()>& tableRead,
-                    const CodePageChoice& choice, ListingRecord* top) {
+                    const CodePageChoice& choice, ListingRecord* top,
+                    const std::function<void(CodePage)>& chosen = {}) {
   // Listing a big items folder is mostly the kernel's work: let it run on
   // the second core while this one reads the table.
   std::future<SpriteFolder> folder = std::async(std::launch::async, [&plan, &choice, top] {
@@ -40,7 +42,7 @@ SpriteSearch Search(const SearchPlan& plan, const std::function<void()>& tableRe
   ItemTable table;
   ReadItemTable(plan.table, table);
   if (tableRead) tableRead();
-  return LookUpSprites(std::move(table), folder.get(), choice);
+  return LookUpSprites(std::move(table), folder.get(), choice, chosen);
 }
 
 }  // namespace
@@ -65,7 +67,15 @@ CheckedSearch RunCheck(const SearchPlan& plan, bool orphans, const std::function
       return std::make_unique<ItemsIndex>(*plan.itemsFolder, codePage, top.get());
     });
   }
-  SpriteSearch search = Search(plan, tableRead, choice, top.get());
+  // With Auto, the folder is walked and indexed as soon as the code page
+  // is chosen, while the entries are looked up.
+  const auto chosen = [&plan, &index](CodePage codePage) {
+    if (!plan.itemsFolder) return;
+    index = std::async(std::launch::async, [&plan, codePage] {
+      return std::make_unique<ItemsIndex>(*plan.itemsFolder, codePage);
+    });
+  };
+  SpriteSearch search = Search(plan, tableRead, choice, top.get(), chosen);
   Findings findings = index.valid() ? Findings(search, *index.get(), orphans)
                                     : Findings::Of(search, plan.itemsFolder, orphans);
   return {std::move(search), std::move(findings)};

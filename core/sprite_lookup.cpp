@@ -383,7 +383,6 @@ std::shared_ptr<DecodedTexts> DecodeTable(const ItemTable& table, CodePage codeP
   decoded->idsDecoded = !asciiIds;
   // A byte takes at most three in UTF-8 (U+FFFD for a bad one).
   if (!asciiIds) decoded->ids.reserve(count, idBytes * 3);
-  decoded->secondRunFrom = count;
   std::string text;
   for (size_t i = 0; !asciiIds && i < count; ++i) {
     text.clear();
@@ -407,7 +406,9 @@ bool DecodeName(TextDecoder& decoder, const ItemTable& table, size_t i, DecodedT
   const std::string_view raw = table.SpriteNameList[i];
   out.clear();
   const bool valid = decoder.Decode(raw, out, upper);
-  decoded.spriteNameRuns[0].push_back(out);
+  const size_t run = i >> DecodedTexts::kNameRunBits;
+  if (decoded.spriteNameRuns.size() <= run) decoded.spriteNameRuns.resize(run + 1);
+  decoded.spriteNameRuns[run].push_back(out);
   decoded.badName[i] = !valid;
   if (!valid || decoded.badId[i]) ++decoded.badEntries;
   if (!valid) {
@@ -469,52 +470,77 @@ CodePage ChooseCodePage(const ItemTable& table, PathResolver& resolver,
     if (name) nonAsciiNames.push_back(static_cast<uint32_t>(i));
   }
   if (nonAscii.empty()) return CodePage::kUtf8;
-  std::vector<CodePage> candidates;
-  for (const CodePage codePage : kCodePages) {
-    TextDecoder decoder(codePage);
-    const bool decodes = std::all_of(nonAscii.begin(), nonAscii.end(), [&](uint32_t i) {
+  // Each code page is tried on a thread of its own.
+  std::array<bool, kCodePages.size()> decodes{};
+  EachInTurns(kCodePages.size(), [&](size_t c) {
+    TextDecoder decoder(kCodePages[c]);
+    decodes[c] = std::all_of(nonAscii.begin(), nonAscii.end(), [&](uint32_t i) {
       return decoder.IsValid(table.IdList[i]) && decoder.IsValid(table.SpriteNameList[i]);
     });
-    if (decodes) candidates.push_back(codePage);
+  });
+  std::vector<CodePage> candidates;
+  for (size_t c = 0; c < kCodePages.size(); ++c) {
+    if (decodes[c]) candidates.push_back(kCodePages[c]);
   }
   if (candidates.empty()) candidates.assign(kCodePages.begin(), kCodePages.end());
   if (candidates.size() == 1) return candidates.front();
 
   // How many of the entries that decide find their bitmap under each
-  // candidate; a count stops once it cannot reach the best one.
-  std::vector<CodePage> best;
-  size_t bestFound = 0;
+  // candidate, each candidate on a thread of its own as far as the folder's
+  // listing answers alone; what it cannot answer is asked here after.
   const size_t deciding = directory == nullptr ? 0 : nonAsciiNames.size();
-  for (const CodePage codePage : candidates) {
-    TextDecoder decoder(codePage);
-    size_t found = 0;
-    bool complete = true;
+  if (deciding > 0) {
+    for (const CodePage codePage : candidates) resolver.PrepareUnicode(directory, codePage);
+  }
+  std::vector<size_t> foundUnder(candidates.size(), 0);
+  std::vector<std::vector<uint32_t>> askAgain(candidates.size());
+  const auto fileOf =
+      [&](CodePage codePage, TextDecoder& decoder, size_t k, std::string& file, std::string& key) {
+        const std::string_view raw = table.SpriteNameList[nonAsciiNames[k]];
+        file.clear();
+        const bool valid = decoder.Decode(raw, file, &key);
+        file.append(kSpriteExtension);
+        if (valid) {
+          key.append(".BMP");
+        } else {
+          file.assign(raw).append(kSpriteExtension);
+          key.clear();
+        }
+        return MatchingFor(valid, codePage);
+      };
+  EachInTurns(candidates.size(), [&](size_t c) {
+    TextDecoder decoder(candidates[c]);
     LookUpEach(
         resolver, directory, deciding, false,
         [&](size_t k, std::string& file, std::string& key) {
-          const std::string_view raw = table.SpriteNameList[nonAsciiNames[k]];
-          file.clear();
-          const bool valid = decoder.Decode(raw, file, &key);
-          file.append(kSpriteExtension);
-          if (valid) {
-            key.append(".BMP");
-          } else {
-            file.assign(raw).append(kSpriteExtension);
-            key.clear();
-          }
-          return MatchingFor(valid, codePage);
+          return fileOf(candidates[c], decoder, k, file, key);
         },
-        [&](size_t k, bool isFile, const std::string&) {
-          found += isFile ? 1 : 0;
-          complete = found + (deciding - k - 1) >= bestFound;
-          return complete;
+        [&](const PathResolver::PreparedName& name, std::string*) {
+          return PathResolver::IsFileInListing(directory, name);
+        },
+        [&](size_t k, std::optional<bool> isFile, const std::string&) {
+          if (!isFile) askAgain[c].push_back(static_cast<uint32_t>(k));
+          foundUnder[c] += isFile.value_or(false) ? 1 : 0;
+          return true;
         });
-    if (!complete) continue;
-    if (found > bestFound || best.empty()) {
-      best.assign(1, codePage);
-      bestFound = found;
-    } else if (found == bestFound) {
-      best.push_back(codePage);
+  });
+  std::vector<CodePage> best;
+  size_t bestFound = 0;
+  for (size_t c = 0; c < candidates.size(); ++c) {
+    TextDecoder decoder(candidates[c]);
+    PathResolver::PreparedName name;
+    std::string file;
+    for (const uint32_t k : askAgain[c]) {
+      name.key.clear();
+      const NameMatching matching = fileOf(candidates[c], decoder, k, file, name.key);
+      PathResolver::Prepare(file, matching, name, !name.key.empty());
+      foundUnder[c] += resolver.IsFile(directory, name) ? 1 : 0;
+    }
+    if (foundUnder[c] > bestFound || best.empty()) {
+      best.assign(1, candidates[c]);
+      bestFound = foundUnder[c];
+    } else if (foundUnder[c] == bestFound) {
+      best.push_back(candidates[c]);
     }
   }
   if (best.size() > 1) {
@@ -525,7 +551,8 @@ CodePage ChooseCodePage(const ItemTable& table, PathResolver& resolver,
   return best.front();
 }
 
-SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageChoice& choice) {
+SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageChoice& choice,
+                           const std::function<void(CodePage)>& chosen) {
   folder.List(choice);
   // Repeated Ids are found on the second core while this one looks up; the
   // table stays where it is until they are.
@@ -557,6 +584,7 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
 
   const bool detect = choice.kind == CodePageChoice::Kind::kAuto;
   const CodePage codePage = detect ? ChooseCodePage(table, resolver, directory) : choice.codePage;
+  if (detect && chosen) chosen(codePage);
   std::shared_ptr<DecodedTexts> decoded = DecodeTable(table, codePage, folder.text_);
   decoded->detected = detect;
   if (directory == nullptr) {
@@ -566,25 +594,20 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
   } else {
     decoded->folder = PathResolver::PathOf(directory, folder.text_);
     // Decoding and upper-casing cost more than the lookups themselves: a big
-    // table's entries go in two runs, on two threads, as far as the folder's
-    // listing answers them alone.
+    // table's entries go in runs that threads take in turn, as far as the
+    // folder's listing answers them alone.
     resolver.PrepareUnicode(directory, codePage);
-    // In two halves: the decoded names are kept as their runs made them.
-    std::vector<LookupRun> runs =
-        InRuns(count, count >= kSharedLookupsFrom ? (count + 1) / 2 : count,
-               [&](LookupRun& run) { LookUpRun(resolver, directory, table, codePage, run); });
-    for (const LookupRun& run : runs) {
+    // The decoded names are kept as their runs made them.
+    std::vector<LookupRun> runs = InRuns(count, DecodedTexts::kNameRun, [&](LookupRun& run) {
+      LookUpRun(resolver, directory, table, codePage, run);
+    });
+    for (LookupRun& run : runs) {
       for (size_t k = 0; k < run.end - run.begin; ++k) {
         const size_t i = run.begin + k;
         decoded->badName[i] = run.bad[k];
         if (run.bad[k] || decoded->badId[i]) ++decoded->badEntries;
       }
-    }
-    decoded->spriteNameRuns[0] = std::move(runs[0].names);
-    decoded->secondRunFrom = count;
-    if (runs.size() > 1) {
-      decoded->spriteNameRuns[1] = std::move(runs[1].names);
-      decoded->secondRunFrom = runs[1].begin;
+      decoded->spriteNameRuns.push_back(std::move(run.names));
     }
     TakeAnswers(
         runs, resolver, directory,

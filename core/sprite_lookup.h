@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,10 +33,11 @@ struct DecodedTexts {
   bool detected = false;    ///< chosen by the search itself (CodePageChoice::Auto)
   bool idsDecoded = false;  ///< false when every Id is ASCII: `ids` is empty, the table's serve
   TextList ids;             ///< UTF-8, U+FFFD for each sequence not valid in the code page
-  /// The decoded SpriteNames in two runs, as two threads decoded them:
-  /// entries from `secondRunFrom` on are in the second. See SpriteName.
-  std::array<TextList, 2> spriteNameRuns;
-  size_t secondRunFrom = 0;
+  /// The decoded SpriteNames in runs of kNameRun entries (the last may be
+  /// shorter), as the threads that decoded them made them. See SpriteName.
+  static constexpr unsigned kNameRunBits = 16;
+  static constexpr size_t kNameRun = size_t{1} << kNameRunBits;
+  std::vector<TextList> spriteNameRuns;
   std::vector<bool> badId;    ///< the entry's Id held bytes not valid in the code page
   std::vector<bool> badName;  ///< its SpriteName did: it was looked up by its bytes only
   size_t badEntries = 0;      ///< entries with either
@@ -46,7 +48,7 @@ struct DecodedTexts {
 
   /// The decoded SpriteName of entry i.
   std::string_view SpriteName(size_t i) const {
-    return i < secondRunFrom ? spriteNameRuns[0][i] : spriteNameRuns[1][i - secondRunFrom];
+    return spriteNameRuns[i >> kNameRunBits][i & (kNameRun - 1)];
   }
 };
 
@@ -201,7 +203,8 @@ class SpriteFolder {
 
  private:
   friend SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder,
-                                    const CodePageChoice& choice);
+                                    const CodePageChoice& choice,
+                                    const std::function<void(CodePage)>& chosen);
   std::string text_;
   std::unique_ptr<PathResolver> resolver_;
   PathResolver::Directory* directory_ = nullptr;
@@ -216,7 +219,10 @@ class SpriteFolder {
 /// in the code page. CodePageChoice::Auto tries every code page and keeps
 /// the one under which the most entries find their bitmap (see
 /// ChooseCodePage).
-SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageChoice& choice = {});
+/// `chosen`, when given, is called with the code page that CodePageChoice::Auto
+/// chose, as soon as it is known and before the lookups.
+SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageChoice& choice = {},
+                           const std::function<void(CodePage)>& chosen = {});
 /// The same for the items folder `itemsFolder`, resolved here.
 SpriteSearch LookUpSprites(ItemTable table, PathText itemsFolder,
                            const CodePageChoice& choice = {});
