@@ -15,8 +15,8 @@
 
 #include "cli/report.h"
 #include "core/findings.h"
-#include "core/in_turns.h"
 #include "core/folder_tree.h"
+#include "core/in_turns.h"
 #include "core/sprite_lookup.h"
 #include "platform/code_page.h"
 

@@ -163,19 +163,12 @@ TEST(ReadItemTable, ReadFailureThrows) {
 // that its lines give one by one, whatever their kinds and wherever the
 // batches end; a byte 26 where a line begins still ends the file.
 TEST(ReadItemTable, BigTableGivesTheEntriesOfItsLines) {
+  // Built with their lengths: one holds a NUL.
   const std::vector<std::string> kinds = {
-      "1#alpha#\r\n",
-      "// comment\n",
-      "\n",
-      "22#beta\n",
-      "333\n",
-      "4#nu\0l#\n",
-      "5\r5#cr#\n",
-      "6#ab\x1a"
-      "cd#\n",
-      "8#\x1a#\n",
-      "#\n",
-      "9#a#b#c\r\n"};
+      "1#alpha#\r\n", "// comment\n",   "\n",
+      "22#beta\n",    "333\n",          std::string("4#nu\0l#\n", 8),
+      "5\r5#cr#\n",   "6#ab\x1a#cd#\n", "8#\x1a#\n",
+      "#\n",          "9#a#b#c\r\n"};
   const std::string longLine = "7#" + std::string(5000, 'x') + "#\n";
   std::string bytes;
   uint32_t state = 1;

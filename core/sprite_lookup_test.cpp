@@ -160,7 +160,9 @@ TEST_P(BigTable, GivesEachEntryItsOwnAnswer) {
   for (const size_t i : {0, 1, 3, 5, 19998, 19999, 20001, 20009, 39997}) {
     const std::string n = std::to_string(i);
     const std::string shownLower = decodes ? c.lowerOnDisk : c.lower;
-    EXPECT_EQ(search.SpriteNameText(i), (i % 6 == 3 ? "Sub\\" : "") + shownLower + n) << i;
+    std::string name = i % 6 == 3 ? "Sub\\" : "";
+    name.append(shownLower).append(n);
+    EXPECT_EQ(search.SpriteNameText(i), name) << i;
     const std::string file = spelt[i].empty() ? c.lowerOnDisk + n + ".bmp" : spelt[i];
     EXPECT_EQ(search.File(i), file) << i;
     if (decodes) {

@@ -107,7 +107,7 @@ TEST_F(CheckCli, CsvNumbersAcrossEveryStepAndDigit) {
   const std::string tablePath = Table(table);
   for (const bool missingOnly : {false, true}) {
     std::vector<std::string> args = {"--items", items_, "--table", tablePath, "--format", "csv"};
-    if (missingOnly) args.push_back("--missing-only");
+    if (missingOnly) args.emplace_back("--missing-only");
     const ProcessResult result = RunCheck(args);
     std::string expected = "number,id,sprite,status,path,line,file,note\n";
     for (size_t i = 0; i < kEntries; ++i) {
