@@ -2,9 +2,10 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
-#include <semaphore>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +60,29 @@ void AddEntry(ItemTable& table, std::string_view id, std::string_view spriteName
   ++table.EntryCount;
 }
 
+// A count that threads take from, waiting while it is 0, and add to.
+class Count {
+ public:
+  explicit Count(size_t start) : count_(start) {}
+  void Take() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return count_ > 0; });
+    --count_;
+  }
+  void Add() {
+    {
+      const std::lock_guard lock(mutex_);
+      ++count_;
+    }
+    changed_.notify_one();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  size_t count_;
+};
+
 // Reads the entries of `reader` into `table` on two threads: one reads the
 // lines into batches, this one splits them and fills the table's lists.
 // Each does about half of the work.
@@ -66,7 +90,7 @@ void ReadInTwoStages(LineReader& reader, ItemTable& table) {
   constexpr size_t kBatches = 4;
   constexpr size_t kBatchLines = 8192;
   std::array<LineBatch, kBatches> batches;
-  std::counting_semaphore<kBatches> filled(0), empty(kBatches);
+  Count filled(0), empty(kBatches);
   std::atomic<bool> stop{false};  // this thread gave up: the reader must too
   std::exception_ptr failure;
   std::thread lineReader([&] {
@@ -75,7 +99,7 @@ void ReadInTwoStages(LineReader& reader, ItemTable& table) {
     std::string_view line;
     try {
       for (bool more = true; more; ++b) {
-        empty.acquire();
+        empty.Take();
         LineBatch& batch = batches[b % kBatches];
         batch.Clear();
         if (stop) return;
@@ -83,18 +107,18 @@ void ReadInTwoStages(LineReader& reader, ItemTable& table) {
           batch.Add(line, ++number);
         }
         batch.last = !more;
-        filled.release();
+        filled.Add();
       }
     } catch (...) {
       failure = std::current_exception();
       batches[b % kBatches].last = true;
-      filled.release();
+      filled.Add();
     }
   });
   try {
     ItemEntry entry;
     for (size_t b = 0;; ++b) {
-      filled.acquire();
+      filled.Take();
       LineBatch& batch = batches[b % kBatches];
       std::string_view texts = batch.texts;
       for (const LineBatch::Line& line : batch.lines) {
@@ -104,12 +128,12 @@ void ReadInTwoStages(LineReader& reader, ItemTable& table) {
         texts.remove_prefix(line.size);
       }
       const bool last = batch.last;
-      empty.release();
+      empty.Add();
       if (last) break;
     }
   } catch (...) {
     stop = true;
-    empty.release();
+    empty.Add();
     lineReader.join();
     throw;
   }
