@@ -240,7 +240,9 @@ if [ "$ROUNDS_INTERLEAVED" -gt 0 ] && [ -f "$interleave" ]; then
     case $run in large*) printf '%s\t%s\n' "$run" "${commands[$run]}" >>"$runs_file" ;; esac
   done
   log "interleaved: $ROUNDS_INTERLEAVED rounds of every large run (ratios paired round by round)"
-  "$PY" "$interleave" --spec "$runs_file" --json "$RES/interleaved.json" --rounds "$ROUNDS_INTERLEAVED" \
+  # interleave.py takes the file of runs by the first letters of its option
+  # (argparse accepts any unique prefix).
+  "$PY" "$interleave" --sp "$runs_file" --json "$RES/interleaved.json" --rounds "$ROUNDS_INTERLEAVED" \
     --warmup 1 --ref large --ref large-orphans | tee "$RES/interleaved.txt"
 fi
 [ -z "$no_code_page" ] || echo "run.sh: $no_code_page" >&2
