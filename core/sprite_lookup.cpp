@@ -204,6 +204,27 @@ void LookUpEach(PathResolver& resolver, PathResolver::Directory* directory, size
 // threads: below it, starting a thread costs more than it saves.
 constexpr size_t kSharedLookupsFrom = size_t{1} << 15;
 
+// Sets `file` to the sprite file that `raw` names as a lookup in `codePage`
+// reads it, and `key` (empty when called) to its upper-cased text: `raw`
+// decoded and ".bmp" or, when it is not valid in the code page, its bytes
+// and ".bmp" with no key. `valid` tells which; `names`, when given, gets
+// the decoded name. Returns how the file is matched.
+NameMatching DecodedSpriteFile(TextDecoder& decoder, CodePage codePage, std::string_view raw,
+                               std::string& file, std::string& key, bool& valid,
+                               TextList* names = nullptr) {
+  file.clear();
+  valid = decoder.Decode(raw, file, &key);
+  if (names != nullptr) names->push_back(file);
+  if (valid) {
+    key.append(".BMP");
+  } else {
+    file.assign(raw);
+    key.clear();
+  }
+  file.append(kSpriteExtension);
+  return MatchingFor(valid, codePage);
+}
+
 // One thread's run of the lookups of a search in a code page: entries
 // [begin, end), their decoded names, what each lookup answered, and the
 // files spelt otherwise than looked up.
@@ -219,7 +240,7 @@ struct LookupRun {
 
 // Decodes and looks up the entries of `run` below `directory` as far as
 // the folder's listing alone answers (see PathResolver::IsFileInListing),
-// so that two runs can go at once.
+// so that several runs can go at once.
 void LookUpRun(PathResolver& resolver, PathResolver::Directory* directory, const ItemTable& table,
                CodePage codePage, LookupRun& run) {
   TextDecoder decoder(codePage);
@@ -233,19 +254,12 @@ void LookUpRun(PathResolver& resolver, PathResolver::Directory* directory, const
   LookUpEach(
       resolver, directory, count, true,
       [&](size_t k, std::string& file, std::string& key) {
-        const std::string_view raw = table.SpriteNameList[run.begin + k];
-        file.clear();
-        const bool valid = decoder.Decode(raw, file, &key);
-        run.names.push_back(file);
+        bool valid = true;
+        const NameMatching matching =
+            DecodedSpriteFile(decoder, codePage, table.SpriteNameList[run.begin + k], file, key,
+                              valid, &run.names);
         run.bad[k] = !valid;
-        if (valid) {
-          key.append(".BMP");
-        } else {
-          file.assign(raw);
-          key.clear();
-        }
-        file.append(kSpriteExtension);
-        return MatchingFor(valid, codePage);
+        return matching;
       },
       [&](const PathResolver::PreparedName& name, std::string* spelt) {
         bool exact = true;
@@ -270,7 +284,7 @@ void LookUpRun(PathResolver& resolver, PathResolver::Directory* directory, const
 
 // Looks up the entries of `run` by their bytes below `directory` as far as
 // the folder's listing alone answers (see PathResolver::IsFileInListing),
-// so that two runs can go at once.
+// so that several runs can go at once.
 void LookUpBytesRun(PathResolver& resolver, PathResolver::Directory* directory,
                     const ItemTable& table, LookupRun& run) {
   run.answers.assign(run.end - run.begin, LookupRun::kMissing);
@@ -496,17 +510,9 @@ CodePage ChooseCodePage(const ItemTable& table, PathResolver& resolver,
   std::vector<std::vector<uint32_t>> askAgain(candidates.size());
   const auto fileOf =
       [&](CodePage codePage, TextDecoder& decoder, size_t k, std::string& file, std::string& key) {
-        const std::string_view raw = table.SpriteNameList[nonAsciiNames[k]];
-        file.clear();
-        const bool valid = decoder.Decode(raw, file, &key);
-        file.append(kSpriteExtension);
-        if (valid) {
-          key.append(".BMP");
-        } else {
-          file.assign(raw).append(kSpriteExtension);
-          key.clear();
-        }
-        return MatchingFor(valid, codePage);
+        bool valid = true;
+        return DecodedSpriteFile(decoder, codePage, table.SpriteNameList[nonAsciiNames[k]], file,
+                                 key, valid);
       };
   EachInTurns(candidates.size(), [&](size_t c) {
     TextDecoder decoder(candidates[c]);
@@ -554,8 +560,8 @@ CodePage ChooseCodePage(const ItemTable& table, PathResolver& resolver,
 SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageChoice& choice,
                            const std::function<void(CodePage)>& chosen) {
   folder.List(choice);
-  // Repeated Ids are found on the second core while this one looks up; the
-  // table stays where it is until they are.
+  // Repeated Ids are found on a thread of their own while the lookups go;
+  // the table stays where it is until they are.
   std::future<DuplicateIds> duplicates =
       std::async(std::launch::async, [&table] { return DuplicateIds(table); });
   PathResolver& resolver = *folder.resolver_;
@@ -566,8 +572,8 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
   SpeltFiles spelt;
   if (choice.IsBytes()) {
     if (directory != nullptr) {
-      // A big table's lookups go in runs that two threads take in turn,
-      // beside the repeated Ids and the index of the folder's names.
+      // A big table's lookups go in runs that threads take in turn, beside
+      // the repeated Ids and the index of the folder's names.
       constexpr size_t kBytesRun = size_t{1} << 16;
       std::vector<LookupRun> runs =
           InRuns(count, count >= kSharedLookupsFrom ? kBytesRun : count,
