@@ -94,8 +94,8 @@ std::vector<std::string> FindOrphanBitmaps(const SpriteSearch& search, const Fol
   // turn, each thread in marks of its own, joined at the end.
   std::vector<uint8_t> used(bitmaps.size(), 0);
   std::mutex joining;
-  constexpr size_t kRun = size_t{1} << 16;
-  InTurns((search.size() + kRun - 1) / kRun, [&](const auto& next) {
+  const Runs runs(search.size(), size_t{1} << 16);
+  InTurns(runs.size(), [&](const auto& next) {
     std::vector<uint8_t> marked(bitmaps.size(), 0);
     const auto mark = [&](std::array<std::string_view, 2> pieces, uint64_t hash) {
       for (size_t at = hash & mask; slots[at].bitmap != 0; at = (at + 1) & mask) {
@@ -114,11 +114,11 @@ std::vector<std::string> FindOrphanBitmaps(const SpriteSearch& search, const Fol
       std::array<std::string_view, 2> pieces;
       uint64_t hash;
     };
-    for (size_t run = next(); run * kRun < search.size(); run = next()) {
+    for (size_t run = next(); run < runs.size(); run = next()) {
       std::array<Pending, kAhead> pending{};
       size_t pendingCount = 0;
       size_t speltAt = 0;
-      for (size_t i = run * kRun; i < std::min(search.size(), (run + 1) * kRun); ++i) {
+      for (size_t i = runs.Begin(run); i < runs.End(run); ++i) {
         if (!search.Found(i)) continue;
         const std::array<std::string_view, 2> pieces = search.FilePieces(i, speltAt);
         const uint64_t hash = PathHash(pieces);
@@ -734,15 +734,14 @@ std::vector<MissingHints::Hint> MissingHints::For(
   // waits long for the others: the names that need a closer look are not
   // spread evenly over a table.
   constexpr size_t kTwoThreadsFrom = 20000;
-  const size_t runNames = count < kTwoThreadsFrom ? std::max<size_t>(count, 1) : 4096;
-  std::vector<Asked> runs((count + runNames - 1) / runNames);
+  const Runs names(count, 4096, kTwoThreadsFrom);
+  std::vector<Asked> runs(names.size());
   InTurns(runs.size(), [&](const auto& next) {
     // A decoder of its own: its tables fill as it decodes.
     std::optional<TextDecoder> decoding;
     if (codePage_) decoding.emplace(*codePage_);
     for (size_t r = next(); r < runs.size(); r = next()) {
-      ask(r * runNames, std::min(count, (r + 1) * runNames), decoding ? &*decoding : nullptr,
-          runs[r]);
+      ask(names.Begin(r), names.End(r), decoding ? &*decoding : nullptr, runs[r]);
     }
   });
   Asked asked;
@@ -807,11 +806,10 @@ std::vector<MissingHints::Hint> MissingHints::For(
       });
     }
   };
-  const size_t runFiles = tree_.size() < kTwoThreadsFrom ? std::max<size_t>(tree_.size(), 1) : 8192;
-  std::vector<std::vector<Keyed>> fileRuns((tree_.size() + runFiles - 1) / runFiles);
-  EachInTurns(fileRuns.size(), [&](size_t r) {
-    filesKeys(r * runFiles, std::min(tree_.size(), (r + 1) * runFiles), fileRuns[r]);
-  });
+  const Runs treeFiles(tree_.size(), 8192, kTwoThreadsFrom);
+  std::vector<std::vector<Keyed>> fileRuns(treeFiles.size());
+  EachInTurns(fileRuns.size(),
+              [&](size_t r) { filesKeys(treeFiles.Begin(r), treeFiles.End(r), fileRuns[r]); });
   std::vector<Keyed> files;
   for (const std::vector<Keyed>& run : fileRuns) files.insert(files.end(), run.begin(), run.end());
   std::sort(files.begin(), files.end(), byKey);
@@ -936,12 +934,9 @@ Findings::Findings(const SpriteSearch& search, const ItemsIndex& index, bool orp
     }
   };
   constexpr size_t kTwoRunsFrom = 100000;
-  const size_t runEntries =
-      search.size() < kTwoRunsFrom ? std::max<size_t>(search.size(), 1) : size_t{1} << 16;
-  std::vector<NoteRun> runs((search.size() + runEntries - 1) / runEntries);
-  EachInTurns(runs.size(), [&](size_t r) {
-    notesOf(r * runEntries, std::min(search.size(), (r + 1) * runEntries), runs[r]);
-  });
+  const Runs entries(search.size(), size_t{1} << 16, kTwoRunsFrom);
+  std::vector<NoteRun> runs(entries.size());
+  EachInTurns(runs.size(), [&](size_t r) { notesOf(entries.Begin(r), entries.End(r), runs[r]); });
   NoteRun all = runs.empty() ? NoteRun() : std::move(runs.front());
   for (size_t r = 1; r < runs.size(); ++r) all.Append(runs[r]);
   noteEntries_ = std::move(all.entries);

@@ -10,6 +10,22 @@
 
 namespace zelbrin {
 
+/// The entries [0, count) cut into runs of `size` (the last may be
+/// shorter), or into one run when there are fewer than `sharedFrom`, where
+/// starting threads would cost more than it saves.
+class Runs {
+ public:
+  Runs(size_t count, size_t size, size_t sharedFrom = 0)
+      : count_(count), size_(count < sharedFrom ? std::max<size_t>(count, 1) : size) {}
+  size_t size() const { return (count_ + size_ - 1) / size_; }
+  size_t Begin(size_t run) const { return run * size_; }
+  size_t End(size_t run) const { return std::min(count_, (run + 1) * size_); }
+
+ private:
+  size_t count_;
+  size_t size_;
+};
+
 /// How many threads share `runs` runs of work: as many as the system runs
 /// at once for this process (see CoresAvailable), at least two so that
 /// work on one core still overlaps, and no more than there are runs.

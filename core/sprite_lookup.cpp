@@ -317,15 +317,14 @@ void LookUpBytesRun(PathResolver& resolver, PathResolver::Directory* directory,
       });
 }
 
-// Runs `lookUp(run)` over the entries [0, count) in runs of `runSize`,
-// which threads take in turn when there are several (see InTurns).
+// Runs `lookUp(run)` over each of `cut`, the runs taken in turn by threads
+// when there are several (see InTurns).
 template <typename LookUp>
-std::vector<LookupRun> InRuns(size_t count, size_t runSize, LookUp lookUp) {
-  std::vector<LookupRun> runs;
-  for (size_t from = 0; from < count || runs.empty(); from += runSize) {
-    LookupRun& run = runs.emplace_back();
-    run.begin = from;
-    run.end = std::min(count, from + runSize);
+std::vector<LookupRun> InRuns(const Runs& cut, LookUp lookUp) {
+  std::vector<LookupRun> runs(cut.size());
+  for (size_t r = 0; r < runs.size(); ++r) {
+    runs[r].begin = cut.Begin(r);
+    runs[r].end = cut.End(r);
   }
   EachInTurns(runs.size(), [&](size_t r) { lookUp(runs[r]); });
   return runs;
@@ -576,7 +575,7 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
       // the repeated Ids and the index of the folder's names.
       constexpr size_t kBytesRun = size_t{1} << 16;
       std::vector<LookupRun> runs =
-          InRuns(count, count >= kSharedLookupsFrom ? kBytesRun : count,
+          InRuns(Runs(count, kBytesRun, kSharedLookupsFrom),
                  [&](LookupRun& run) { LookUpBytesRun(resolver, directory, table, run); });
       TakeAnswers(
           runs, resolver, directory,
@@ -604,7 +603,7 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
     // folder's listing answers them alone.
     resolver.PrepareUnicode(directory, codePage);
     // The decoded names are kept as their runs made them.
-    std::vector<LookupRun> runs = InRuns(count, DecodedTexts::kNameRun, [&](LookupRun& run) {
+    std::vector<LookupRun> runs = InRuns(Runs(count, DecodedTexts::kNameRun), [&](LookupRun& run) {
       LookUpRun(resolver, directory, table, codePage, run);
     });
     for (LookupRun& run : runs) {
