@@ -181,8 +181,8 @@ namespace {
 // , " CR or LF. Most texts have no byte below ',' at all, which one test
 // tells.
 bool WordNeedsCsvQuotes(uint64_t word) {
-  using byte_scan::kHigh, byte_scan::kOnes, byte_scan::WordHasByte;
-  if (((word - kOnes * (',' + 1)) & ~word & kHigh) == 0) return false;
+  using byte_scan::WordHasByte;
+  if (!byte_scan::WordHasByteBelow(word, ',' + 1)) return false;
   return WordHasByte(word, ',') || WordHasByte(word, '"') || WordHasByte(word, '\r') ||
          WordHasByte(word, '\n');
 }

@@ -50,6 +50,11 @@ inline bool WordHasByte(uint64_t word, char byte) {
   return ((x - kOnes) & ~x & kHigh) != 0;
 }
 
+/// Whether any byte of `word` is below `limit` (at most 128).
+inline bool WordHasByteBelow(uint64_t word, unsigned char limit) {
+  return ((word - kOnes * limit) & ~word & kHigh) != 0;
+}
+
 /// Whether `text` holds any of the ASCII `bytes`.
 template <typename... Bytes>
 bool HasAnyOf(std::string_view text, Bytes... bytes) {
@@ -61,9 +66,7 @@ bool HasAnyOf(std::string_view text, Bytes... bytes) {
 /// Whether `text` holds a byte below `limit` (at most 128).
 inline bool HasByteBelow(std::string_view text, unsigned char limit) {
   bool found = false;
-  ForEachWord(text, [&](uint64_t word) {
-    found = found || ((word - kOnes * limit) & ~word & kHigh) != 0;
-  });
+  ForEachWord(text, [&](uint64_t word) { found = found || WordHasByteBelow(word, limit); });
   return found;
 }
 
