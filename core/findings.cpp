@@ -169,27 +169,75 @@ std::string CaseVariantNote(const SpriteSearch& search, const MissingHints& hint
   return VariantsNote(hints, search.File(i));
 }
 
+namespace {
+
+constexpr uint64_t kPolyBase = 0x100000001b3ULL;
+// Names up to this many bytes hash with the powers below and keep their
+// sums in place; only a longer one takes the heap.
+constexpr size_t kPolyInPlace = 128;
+constexpr std::array<uint64_t, kPolyInPlace + 1> kPolyPowers = [] {
+  std::array<uint64_t, kPolyInPlace + 1> powers{};
+  powers[0] = 1;
+  for (size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * kPolyBase;
+  return powers;
+}();
+
+}  // namespace
+
 // Polynomial hashes of the prefixes of a name, so that any part of it, and
 // the name with any one byte dropped, hash without being built.
 class PolyHash {
  public:
-  explicit PolyHash(std::string_view name) : size_(name.size()) {
-    // Names are short: their sums fit the object, and only a long one
-    // takes the heap.
-    if (size_ > kInPlace) {
-      onHeap_.resize(2 * (size_ + 1));
-      prefix_ = onHeap_.data();
-      power_ = prefix_ + size_ + 1;
-    }
-    prefix_[0] = 0;
-    power_[0] = 1;
-    for (size_t i = 0; i < size_; ++i) {
-      prefix_[i + 1] = prefix_[i] * kBase + static_cast<unsigned char>(name[i]);
-      power_[i + 1] = power_[i] * kBase;
-    }
-  }
+  PolyHash() = default;
+  explicit PolyHash(std::string_view name) { Assign(name); }
   PolyHash(const PolyHash&) = delete;
   PolyHash& operator=(const PolyHash&) = delete;
+
+  /// Hashes `name` instead, reusing the storage.
+  void Assign(std::string_view name) {
+    const size_t n = name.size();
+    size_ = n;
+    if (n > kPolyInPlace) {
+      onHeap_.resize(2 * (n + 1));
+      prefix_ = onHeap_.data();
+      uint64_t* power = prefix_ + n + 1;
+      power[0] = 1;
+      for (size_t i = 0; i < n; ++i) power[i + 1] = power[i] * kPolyBase;
+      power_ = power;
+    } else {
+      prefix_ = inPlace_;
+      power_ = kPolyPowers.data();
+    }
+    // Two bytes a step: the sum after an odd byte is worked out beside the
+    // chain of multiplications, not in it.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+    uint64_t* prefix = prefix_;
+    uint64_t sum = 0;
+    prefix[0] = 0;
+    size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+      const uint64_t first = bytes[i];
+      const uint64_t second = bytes[i + 1];
+      prefix[i + 1] = sum * kPolyBase + first;
+      sum = sum * kPolyPowers[2] + (first * kPolyBase + second);
+      prefix[i + 2] = sum;
+    }
+    if (i < n) prefix[n] = sum * kPolyBase + bytes[i];
+  }
+  /// The hash of the whole of `text`, as Part(0, size()) of it gives it.
+  static uint64_t Of(std::string_view text) { return Extend(0, text); }
+  /// The hash of a text that `hash` hashes followed by `text`.
+  static uint64_t Extend(uint64_t hash, std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    uint64_t sum = hash;
+    size_t i = 0;
+    for (; i + 4 <= text.size(); i += 4) {
+      sum = sum * kPolyPowers[4] + (bytes[i] * kPolyPowers[3] + bytes[i + 1] * kPolyPowers[2] +
+                                    bytes[i + 2] * kPolyBase + bytes[i + 3]);
+    }
+    for (; i < text.size(); ++i) sum = sum * kPolyBase + bytes[i];
+    return sum;
+  }
 
   size_t size() const { return size_; }
   /// The hash of the bytes from `from` up to `to`, the same wherever in a
@@ -197,18 +245,17 @@ class PolyHash {
   uint64_t Part(size_t from, size_t to) const {
     return prefix_[to] - prefix_[from] * power_[to - from];
   }
+  uint64_t Whole() const { return prefix_[size_]; }
   /// The hash of the name without its byte i.
   uint64_t Without(size_t i) const {
     return prefix_[i] * power_[size_ - i - 1] + Part(i + 1, size_);
   }
 
  private:
-  static constexpr uint64_t kBase = 0x100000001b3ULL;
-  static constexpr size_t kInPlace = 128;
-  size_t size_;
-  uint64_t inPlace_[2 * (kInPlace + 1)];
+  size_t size_ = 0;
+  uint64_t inPlace_[kPolyInPlace + 1];
   uint64_t* prefix_ = inPlace_;
-  uint64_t* power_ = inPlace_ + kInPlace + 1;
+  const uint64_t* power_ = kPolyPowers.data();
   std::vector<uint64_t> onHeap_;
 };
 
@@ -218,23 +265,28 @@ namespace {
 // in the order they are suggested.
 constexpr std::string_view kOtherExtensions[] = {".png", ".jpg", ".tga", ".gif", ".dds"};
 
-uint64_t TextHash(std::string_view text) { return std::hash<std::string_view>()(text); }
-
 uint32_t ShortHash(uint64_t hash) { return static_cast<uint32_t>(hash ^ (hash >> 32)); }
 
 // The seed of the keys of a folder, by its id.
 uint64_t FolderSeed(uint32_t folder) { return (uint64_t{folder} + 1) * 0x9E3779B97F4A7C15ULL; }
-
-// The key of a name in a folder, hashed without being built.
-uint32_t InFolder(uint32_t folder, std::string_view name) {
-  return ShortHash(FolderSeed(folder) ^ TextHash(name));
-}
 
 // A key of a name's hash in a folder, its bits spread.
 uint64_t KeyOf(uint64_t hash, uint64_t seed) {
   const uint64_t mixed = (hash ^ seed) * 0xBF58476D1CE4E5B9ULL;
   return mixed ^ (mixed >> 29);
 }
+
+// The key of a name in a folder, from the name's PolyHash.
+uint32_t InFolder(uint32_t folder, uint64_t nameHash) {
+  return ShortHash(KeyOf(nameHash, FolderSeed(folder)));
+}
+uint32_t InFolder(uint32_t folder, std::string_view name) {
+  return InFolder(folder, PolyHash::Of(name));
+}
+
+// The key of a stem, the part of a name before its last '.', in any
+// folder, from the stem's PolyHash.
+uint32_t StemKey(uint64_t stemHash) { return ShortHash(KeyOf(stemHash, 0x94D049BB133111EBULL)); }
 
 // Calls `visit` with the key of the name that `hash` hashes in `folder`
 // and its length, then with the key of each of its one-byte deletions and
@@ -249,17 +301,19 @@ void NearHashes(uint32_t folder, const PolyHash& hash, Visit visit) {
 
 // Calls `visit` with the keys that a name of `length` bytes in `folder`
 // one edit away from the name that `hash` hashes (or that name itself, when
-// it has that length) shares with it for certain: for a = (length - 1) / 2,
-// its first a bytes, or else its last length - a - 1 bytes, are those of
-// the name, since one edit changes at most the bytes a and a + 1 of such a
-// name, counted from the end when it comes before them. A missing name
-// with no key in common with any file of the three lengths next to its own
-// needs no closer look.
+// it has that length) shares with it for certain: for any a below the
+// length, its first a bytes, or else its last length - a - 1 bytes, are
+// those of the name, since one edit changes at most the bytes a and a + 1
+// of such a name, counted from the end when it comes before them. A
+// missing name with no key in common with any file of the three lengths
+// next to its own needs no closer look. Names mostly end in a four-byte
+// extension, which tells them apart little: a halves the rest,
+// (length - 5) / 2, so that each key holds as much of what differs.
 template <typename Visit>
 void HalfKeys(uint32_t folder, const PolyHash& hash, size_t length, Visit visit) {
   if (length == 0) return;
   const size_t n = hash.size();
-  const size_t head = (length - 1) / 2;
+  const size_t head = length > 5 ? (length - 5) / 2 : 0;
   const size_t tail = length - head - 1;
   const uint64_t seed = FolderSeed(folder) ^ (length * 0xD6E8FEB86659FD93ULL);
   if (head <= n) visit(KeyOf(hash.Part(0, head), seed));
@@ -338,18 +392,18 @@ void AppendFoldedFolder(std::string_view folder, TextDecoder* decoder, std::stri
 
 }  // namespace
 
-// A Bloom filter of 64-bit keys in blocks of one cache line, so that a
-// question reads one line: it says for certain which keys no file has, and
-// holds about ten bits a key where a table of the keys would hold eight
-// bytes.
+// A Bloom filter of 64-bit keys in blocks of one word, so that a key is
+// added or asked with one read of memory: it says for certain which keys no
+// file has, and holds about ten bits a key where a table of the keys would
+// hold eight bytes.
 // The keys of texts of each length have a region of their own: names added
 // in the order of their lengths write one or two small regions at a time,
 // which stay in the cache.
 class MissingHints::NearFilter {
  public:
   /// `keysOfLength[m]` keys will be added for texts of m bytes.
-  /// About ten bits a key (`bitsPerKey`) let through about one key in a
-  /// hundred that no file has.
+  /// About ten bits a key (`bitsPerKey`) let through about one key in
+  /// forty that no file has; sixteen, one in two hundred.
   explicit NearFilter(const std::vector<size_t>& keysOfLength, size_t bitsPerKey = 10) {
     size_t words = 0;
     for (const size_t keys : keysOfLength) {
@@ -359,23 +413,11 @@ class MissingHints::NearFilter {
     }
     words_.assign(words, 0);
   }
-  void Add(uint64_t key, size_t length) {
-    uint64_t* block = &words_[BlockAt(key, length)];
-    const uint64_t bits = key * 0x9E3779B97F4A7C15ULL;
-    for (int k = 0; k < kBitsPerKey; ++k) {
-      const unsigned bit = (bits >> (k * 9)) & (kBlockBits - 1);
-      block[bit / 64] |= uint64_t{1} << (bit % 64);
-    }
-  }
+  void Add(uint64_t key, size_t length) { words_[BlockAt(key, length)] |= BitsOf(key); }
   bool MayHold(uint64_t key, size_t length) const {
     if (length >= regions_.size() || regions_[length].blocks == 0) return false;
-    const uint64_t* block = &words_[BlockAt(key, length)];
-    const uint64_t bits = key * 0x9E3779B97F4A7C15ULL;
-    for (int k = 0; k < kBitsPerKey; ++k) {
-      const unsigned bit = (bits >> (k * 9)) & (kBlockBits - 1);
-      if ((block[bit / 64] & (uint64_t{1} << (bit % 64))) == 0) return false;
-    }
-    return true;
+    const uint64_t bits = BitsOf(key);
+    return (words_[BlockAt(key, length)] & bits) == bits;
   }
   void Prefetch(uint64_t key, size_t length) const {
     if (length < regions_.size() && regions_[length].blocks != 0) {
@@ -384,9 +426,16 @@ class MissingHints::NearFilter {
   }
 
  private:
-  static constexpr size_t kBlockBits = 512;
+  static constexpr size_t kBlockBits = 64;
   static constexpr size_t kWords = kBlockBits / 64;
   static constexpr int kBitsPerKey = 4;
+  // The bits of `key` in its block.
+  static uint64_t BitsOf(uint64_t key) {
+    const uint64_t spread = key * 0x9E3779B97F4A7C15ULL;
+    uint64_t bits = 0;
+    for (int k = 0; k < kBitsPerKey; ++k) bits |= uint64_t{1} << ((spread >> (k * 6)) & 63);
+    return bits;
+  }
   struct Region {
     size_t firstWord;
     size_t blocks;  // none for a length no text has
@@ -424,14 +473,13 @@ MissingHints::MissingHints(const FolderTree& tree, std::optional<CodePage> codeP
   if (codePage_) decoder_.emplace(*codePage_);
   const size_t files = tree.size();
   folderOf_.reserve(files);
-  byExact_.Reserve(files);
-  byStem_.Reserve(files);
   std::string_view lastFolder;
   uint32_t lastId = kNoFolder;
   std::vector<uint32_t> squeezable, decomposed;
   std::string folded;
+  // The folders and the folded names, in the order of the walk, which gives
+  // the files of a folder together: each folder is folded once.
   for (size_t k = 0; k < files; ++k) {
-    // The walk gives the files of a folder together: each folder is folded once.
     const std::string_view folder = tree.FolderOf(k);
     if (lastId == kNoFolder || folder != lastFolder) {
       folded.clear();
@@ -444,20 +492,10 @@ MissingHints::MissingHints(const FolderTree& tree, std::optional<CodePage> codeP
     AppendFoldedName(tree.NameOf(k), Decoder(), folded);
     names_.push_back(folded);
     const std::string_view name = names_[k];
-    const auto file = static_cast<uint32_t>(k);
-    const uint32_t exact = InFolder(lastId, name);
-    byExact_.ForEach(exact, [&](uint32_t other) {
-      if (folderOf_[other] == lastId && NameOf(other) == name && tree.FolderOf(other) == folder) {
-        if (variantPaths_.empty() || variantPaths_.back() != PathHash({tree.Path(other), {}})) {
-          variantPaths_.push_back(PathHash({tree.Path(other), {}}));
-        }
-        variantPaths_.push_back(PathHash({tree.Path(k), {}}));
-      }
-    });
-    byExact_.Add(exact, file);
-    byStem_.Add(ShortHash(TextHash(StemOf(name))), file);
-    if (Squeezable(name)) squeezable.push_back(file);
-    if (!IsAscii(name) && ComposedForm(name) != name) decomposed.push_back(file);
+    if (Squeezable(name)) squeezable.push_back(static_cast<uint32_t>(k));
+    if (!IsAscii(name) && ComposedForm(name) != name) {
+      decomposed.push_back(static_cast<uint32_t>(k));
+    }
   }
   bySqueezed_.Reserve(squeezable.size());
   for (const uint32_t file : squeezable) {
@@ -467,11 +505,55 @@ MissingHints::MissingHints(const FolderTree& tree, std::optional<CodePage> codeP
   for (const uint32_t file : decomposed) {
     byComposed_.Add(InFolder(folderOf_[file], ComposedForm(NameOf(file))), file);
   }
-  std::sort(variantPaths_.begin(), variantPaths_.end());
-  variantPaths_.erase(std::unique(variantPaths_.begin(), variantPaths_.end()), variantPaths_.end());
   const auto top = folderIds_.find("");
   topFolder_ = top == folderIds_.end() ? kNoFolder : top->second;
-  // A name of n bytes has one key of n bytes and n of n - 1.
+
+  // Each name by its folder and by its stem, in the order of the walk. The
+  // slots a name writes lie far apart in memory: they are asked for a few
+  // names before they are written.
+  byExact_.Reserve(files);
+  byStem_.Reserve(files);
+  struct Pending {
+    uint32_t exact;
+    uint32_t stem;
+  };
+  constexpr size_t kAhead = 8;
+  std::array<Pending, kAhead> ring{};
+  const auto start = [&](uint32_t file, Pending& pending) {
+    const std::string_view name = NameOf(file);
+    const std::string_view stem = StemOf(name);
+    const uint64_t stemHash = PolyHash::Of(stem);
+    pending.exact = InFolder(folderOf_[file], PolyHash::Extend(stemHash, name.substr(stem.size())));
+    pending.stem = StemKey(stemHash);
+    byExact_.Prefetch(pending.exact);
+    byStem_.Prefetch(pending.stem);
+  };
+  const auto finish = [&](uint32_t file, const Pending& pending) {
+    const uint32_t id = folderOf_[file];
+    const std::string_view name = NameOf(file);
+    byExact_.ForEach(pending.exact, [&](uint32_t other) {
+      if (folderOf_[other] == id && NameOf(other) == name &&
+          tree.FolderOf(other) == tree.FolderOf(file)) {
+        variantPaths_.push_back(PathHash({tree.Path(other), {}}));
+        variantPaths_.push_back(PathHash({tree.Path(file), {}}));
+      }
+    });
+    byExact_.Add(pending.exact, file);
+    byStem_.Add(pending.stem, file);
+  };
+  for (size_t k = 0; k < files + kAhead; ++k) {
+    if (k >= kAhead) finish(static_cast<uint32_t>(k - kAhead), ring[k % kAhead]);
+    if (k < files) start(static_cast<uint32_t>(k), ring[k % kAhead]);
+  }
+  std::sort(variantPaths_.begin(), variantPaths_.end());
+  variantPaths_.erase(std::unique(variantPaths_.begin(), variantPaths_.end()), variantPaths_.end());
+}
+
+void MissingHints::MakeFilters() const {
+  // A name of n bytes has one near key of n bytes and n of n - 1, and two
+  // half keys, in a filter small enough to stay in the cache, with more
+  // bits a key: it lets through few of the names that need no closer look.
+  const size_t files = names_.size();
   std::vector<size_t> keysOfLength;
   for (size_t k = 0; k < files; ++k) {
     const size_t n = names_[k].size();
@@ -480,22 +562,44 @@ MissingHints::MissingHints(const FolderTree& tree, std::optional<CodePage> codeP
     if (n > 0) keysOfLength[n - 1] += n;
   }
   near_ = std::make_unique<NearFilter>(keysOfLength);
-  // Two keys a name, in a filter small enough to stay in the cache, with
-  // more bits a key: it lets through few of the names that need no closer
-  // look.
   std::vector<size_t> halvesOfLength(keysOfLength.size(), 0);
   for (size_t k = 0; k < files; ++k) halvesOfLength[names_[k].size()] += 2;
   halves_ = std::make_unique<NearFilter>(halvesOfLength, 16);
-  for (size_t k = 0; k < files; ++k) {
-    const size_t n = names_[k].size();
-    HalfKeys(folderOf_[k], PolyHash(names_[k]), n, [&](uint64_t key) { halves_->Add(key, n); });
-  }
-  // Names of one length write to the same two regions: taken in the order
-  // of their lengths, the regions stay in the cache.
-  for (const uint32_t k : ByLength(files, [this](size_t k) { return names_[k].size(); })) {
-    NearHashes(folderOf_[k], PolyHash(names_[k]),
-               [&](uint64_t key, size_t length) { near_->Add(key, length); });
-  }
+  halfKeys_.assign(files, {});
+
+  // The keys of texts of m bytes fill regions of their own: the names of m
+  // bytes give their own near keys and their half keys, those of m + 1
+  // bytes the near keys of their deletions. So each length is one run of
+  // work that writes nothing another writes, for threads to take in turn,
+  // and its regions stay in the cache while it is done.
+  const std::vector<uint32_t> order =
+      ByLength(files, [this](size_t k) { return names_[k].size(); });
+  // Where the names of each length begin in that order, and where the
+  // longest end.
+  std::vector<size_t> firstOfLength(keysOfLength.size() + 1, 0);
+  for (size_t k = 0; k < files; ++k) ++firstOfLength[names_[k].size() + 1];
+  for (size_t m = 1; m < firstOfLength.size(); ++m) firstOfLength[m] += firstOfLength[m - 1];
+  const auto ofLength = [&](size_t m, auto visit) {
+    if (m + 1 >= firstOfLength.size()) return;
+    for (size_t at = firstOfLength[m]; at < firstOfLength[m + 1]; ++at) visit(order[at]);
+  };
+  EachInTurns(keysOfLength.size(), [&](size_t m) {
+    PolyHash hash;
+    ofLength(m, [&](uint32_t file) {
+      hash.Assign(NameOf(file));
+      near_->Add(KeyOf(hash.Whole(), FolderSeed(folderOf_[file]) ^ m), m);
+      size_t half = 0;
+      HalfKeys(folderOf_[file], hash, m, [&](uint64_t key) {
+        halfKeys_[file][half++] = key;
+        halves_->Add(key, m);
+      });
+    });
+    ofLength(m + 1, [&](uint32_t file) {
+      hash.Assign(NameOf(file));
+      const uint64_t seed = FolderSeed(folderOf_[file]) ^ m;
+      for (size_t i = 0; i <= m; ++i) near_->Add(KeyOf(hash.Without(i), seed), m);
+    });
+  });
 }
 
 MissingHints::MissingHints(const FolderTree& tree, const SpriteSearch& search)
@@ -517,11 +621,8 @@ void MissingHints::Ask(std::string_view lookedUp, Question& question, TextDecode
   question.valid = false;
   question.name.clear();
   // Most names are a plain file name in the items folder itself.
-  bool plain = !lookedUp.empty() && lookedUp != "." && lookedUp != "..";
-  for (size_t at = 0; plain && at < lookedUp.size(); ++at) {
-    plain = lookedUp[at] != '\\' && lookedUp[at] != '/';
-  }
-  if (plain) {
+  if (!lookedUp.empty() && lookedUp != "." && lookedUp != ".." &&
+      !byte_scan::HasAnyOf(lookedUp, '\\', '/')) {
     question.folder = topFolder_;
     AppendFoldedName(lookedUp, decoder, question.name);
     question.valid = true;
@@ -576,15 +677,8 @@ std::vector<std::string_view> MissingHints::CaseVariants(std::string_view path) 
   return variants;
 }
 
-bool MissingHints::MayBeNear(const Question& question, const PolyHash& hash) const {
-  bool near = false;
-  NeighbourHalfKeys(question.folder, hash, [&](uint64_t key, size_t length) {
-    near = near || halves_->MayHold(key, length);
-  });
-  return near;
-}
-
-std::optional<uint32_t> MissingHints::CloseHint(const Question& question) const {
+std::optional<uint32_t> MissingHints::CloseHint(const Question& question,
+                                                const PolyHash& hash) const {
   const std::string& name = question.name;
   const uint32_t folder = question.folder;
   // The earlier of two files by the path the file system spells.
@@ -599,7 +693,7 @@ std::optional<uint32_t> MissingHints::CloseHint(const Question& question) const 
   std::optional<uint32_t> bestFile;
   std::optional<uint32_t> elsewhere;
   const std::string_view stem = StemOf(name);
-  byStem_.ForEach(ShortHash(TextHash(stem)), [&](uint32_t file) {
+  byStem_.ForEach(StemKey(hash.Part(0, stem.size())), [&](uint32_t file) {
     const std::string_view other = NameOf(file);
     if (!other.starts_with(stem) || StemOf(other).size() != stem.size()) return;
     if (folderOf_[file] != folder) {
@@ -623,26 +717,34 @@ std::optional<uint32_t> MissingHints::CloseHint(const Question& question) const 
   // dots: a file whose own form differs, or one spelt as the form of the
   // name asked about.
   std::optional<uint32_t> alike;
-  const auto alikeIn = [&](const HashBag& bag, std::string_view form, auto formOf) {
-    if (!bag.empty()) {
-      bag.ForEach(InFolder(folder, form), [&](uint32_t file) {
-        if (folderOf_[file] == folder && NameOf(file) != name && formOf(NameOf(file)) == form) {
-          alike = earlier(alike, file);
+  const auto alikeIn =
+      [&](const HashBag& bag, std::string_view form, uint64_t formHash, auto formOf) {
+        const uint32_t key = InFolder(folder, formHash);
+        if (!bag.empty()) {
+          bag.ForEach(key, [&](uint32_t file) {
+            if (folderOf_[file] == folder && NameOf(file) != name && formOf(NameOf(file)) == form) {
+              alike = earlier(alike, file);
+            }
+          });
         }
-      });
-    }
-    if (form != name) {
-      byExact_.ForEach(InFolder(folder, form), [&](uint32_t file) {
-        if (folderOf_[file] == folder && NameOf(file) == form) alike = earlier(alike, file);
-      });
-    }
-  };
+        if (form != name) {
+          byExact_.ForEach(key, [&](uint32_t file) {
+            if (folderOf_[file] == folder && NameOf(file) == form) alike = earlier(alike, file);
+          });
+        }
+      };
   if (Squeezable(name)) {
-    alikeIn(bySqueezed_, Squeezed(name), Squeezed);
+    const std::string squeezed = Squeezed(name);
+    alikeIn(bySqueezed_, squeezed, PolyHash::Of(squeezed), Squeezed);
   } else if (!bySqueezed_.empty()) {
-    alikeIn(bySqueezed_, name, Squeezed);
+    alikeIn(bySqueezed_, name, hash.Whole(), Squeezed);
   }
-  if (!IsAscii(name)) alikeIn(byComposed_, ComposedForm(name), ComposedForm);
+  // A name that is not UTF-8 has no other form, nor does any file have it
+  // as its own.
+  if (!IsAscii(name) && IsValidUtf8(name)) {
+    const std::string composed = ComposedForm(name);
+    alikeIn(byComposed_, composed, PolyHash::Of(composed), ComposedForm);
+  }
   return alike;
 }
 
@@ -664,6 +766,7 @@ std::string MissingHints::Shown(std::string_view path) const {
 
 std::vector<MissingHints::Hint> MissingHints::For(
     size_t count, const std::function<void(size_t, std::string&)>& lookedUp) const {
+  std::call_once(filtersMade_, [this] { MakeFilters(); });
   // Each run of the names keeps its hints in order; the runs are joined.
   std::vector<Hint> hints;
   // The names with no other hint ask the filter with each of their keys; a
@@ -683,32 +786,49 @@ std::vector<MissingHints::Hint> MissingHints::For(
   };
   const auto ask = [&](size_t from, size_t to, TextDecoder* decoder, Asked& asked) {
     // The slots and filter lines that a name reads lie far apart in
-    // memory: a few names are in flight at once, each one's lines asked
-    // for when it is read, and used when the names after it have been read.
+    // memory: each name is read in three steps, a few names apart, and
+    // each step asks for the lines that the next one reads.
     struct InFlight {
       Question question;
-      std::vector<std::pair<uint64_t, size_t>> keys;  // its near keys and their lengths
+      PolyHash hash;
+      // The half keys of its neighbours (see NeighbourHalfKeys), and its
+      // near keys, with their lengths.
+      std::array<std::pair<uint64_t, size_t>, 6> halves;
+      size_t halfCount = 0;
+      std::vector<std::pair<uint64_t, size_t>> keys;
     };
-    constexpr size_t kInFlight = 4;
-    std::array<InFlight, kInFlight> ring;
+    constexpr size_t kStep = 4;
+    std::vector<InFlight> ring(3 * kStep);
     std::string name;
     const auto start = [&](size_t q, InFlight& flight) {
       lookedUp(q, name);
       Ask(name, flight.question, decoder);
+      flight.halfCount = 0;
       flight.keys.clear();
       if (!flight.question.valid) return;
-      byStem_.Prefetch(ShortHash(TextHash(StemOf(flight.question.name))));
+      flight.hash.Assign(flight.question.name);
+      byStem_.Prefetch(StemKey(flight.hash.Part(0, StemOf(flight.question.name).size())));
       if (flight.question.folder == kNoFolder) return;
-      const PolyHash hash(flight.question.name);
-      if (!MayBeNear(flight.question, hash)) return;
-      NearHashes(flight.question.folder, hash, [&](uint64_t key, size_t length) {
+      NeighbourHalfKeys(flight.question.folder, flight.hash, [&](uint64_t key, size_t length) {
+        flight.halves[flight.halfCount++] = {key, length};
+        halves_->Prefetch(key, length);
+      });
+    };
+    // A name with no half key in common with any file needs no closer look.
+    const auto middle = [&](InFlight& flight) {
+      bool near = false;
+      for (size_t h = 0; h < flight.halfCount && !near; ++h) {
+        near = halves_->MayHold(flight.halves[h].first, flight.halves[h].second);
+      }
+      if (!near) return;
+      NearHashes(flight.question.folder, flight.hash, [&](uint64_t key, size_t length) {
         flight.keys.emplace_back(key, length);
         near_->Prefetch(key, length);
       });
     };
     const auto finish = [&](size_t q, const InFlight& flight) {
       if (!flight.question.valid) return;
-      if (const std::optional<uint32_t> file = CloseHint(flight.question)) {
+      if (const std::optional<uint32_t> file = CloseHint(flight.question, flight.hash)) {
         asked.hints.push_back({static_cast<uint32_t>(q), *file});
         return;
       }
@@ -724,10 +844,10 @@ std::vector<MissingHints::Hint> MissingHints::For(
         asked.questions.push_back(flight.question);
       }
     };
-    for (size_t q = from; q < to + kInFlight; ++q) {
-      InFlight& flight = ring[q % kInFlight];
-      if (q >= from + kInFlight) finish(q - kInFlight, flight);
-      if (q < to) start(q, flight);
+    for (size_t q = from; q < to + 2 * kStep; ++q) {
+      if (q >= from + 2 * kStep) finish(q - 2 * kStep, ring[(q - 2 * kStep) % ring.size()]);
+      if (q >= from + kStep && q - kStep < to) middle(ring[(q - kStep) % ring.size()]);
+      if (q < to) start(q, ring[q % ring.size()]);
     }
   };
   // Many names are asked in runs that threads take in turn, so that none
@@ -735,6 +855,7 @@ std::vector<MissingHints::Hint> MissingHints::For(
   // spread evenly over a table.
   constexpr size_t kTwoThreadsFrom = 20000;
   const Runs names(count, 4096, kTwoThreadsFrom);
+
   std::vector<Asked> runs(names.size());
   InTurns(runs.size(), [&](const auto& next) {
     // A decoder of its own: its tables fill as it decodes.
@@ -758,7 +879,12 @@ std::vector<MissingHints::Hint> MissingHints::For(
   const std::vector<Question>& questions = asked.questions;
   const std::vector<uint32_t>& questionOf = asked.questionOf;
   hints = std::move(asked.hints);
-  if (hits.empty()) return hints;
+  const auto inOrder = [&hints] {
+    std::sort(hints.begin(), hints.end(),
+              [](const Hint& a, const Hint& b) { return a.asked < b.asked; });
+    return std::move(hints);
+  };
+  if (hits.empty()) return inOrder();
 
   // The files' keys that were hit, each with its file, in key order.
   std::sort(hits.begin(), hits.end(), byKey);
@@ -795,12 +921,20 @@ std::vector<MissingHints::Hint> MissingHints::For(
   // The keys of files that a question shares, from two halves of the
   // files at once when there are many.
   const auto filesKeys = [&](size_t from, size_t to, std::vector<Keyed>& keys) {
+    PolyHash hash;
+    constexpr size_t kAhead = 8;
     for (size_t k = from; k < to; ++k) {
-      const PolyHash hash(NameOf(static_cast<uint32_t>(k)));
-      bool shares = false;
-      HalfKeys(folderOf_[k], hash, hash.size(),
-               [&](uint64_t key) { shares = shares || halves.MayHold(key, hash.size()); });
-      if (!shares) continue;
+      if (k + kAhead < to) {
+        for (const uint64_t key : halfKeys_[k + kAhead]) {
+          halves.Prefetch(key, names_[k + kAhead].size());
+        }
+      }
+      const std::string_view name = NameOf(static_cast<uint32_t>(k));
+      if (name.empty() || (!halves.MayHold(halfKeys_[k][0], name.size()) &&
+                           !halves.MayHold(halfKeys_[k][1], name.size()))) {
+        continue;
+      }
+      hash.Assign(name);
       NearHashes(folderOf_[k], hash, [&](uint64_t key, size_t) {
         if (wasHit(key)) keys.push_back({key, static_cast<uint32_t>(k)});
       });
@@ -832,9 +966,7 @@ std::vector<MissingHints::Hint> MissingHints::For(
   for (size_t k = 0; k < questions.size(); ++k) {
     if (nearest[k]) hints.push_back({questionOf[k], *nearest[k]});
   }
-  std::sort(hints.begin(), hints.end(),
-            [](const Hint& a, const Hint& b) { return a.asked < b.asked; });
-  return hints;
+  return inOrder();
 }
 
 namespace {

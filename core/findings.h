@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,9 +58,9 @@ class MissingHints {
     uint32_t file;
   };
   /// The hints for `count` sprite files at once, the k-th of which
-  /// `lookedUp(k, name)` sets `name` to (from two threads at a time): the
-  /// same as For gives each, for less work a name. Only the names that
-  /// have one get a Hint, in the order of the names.
+  /// `lookedUp(k, name)` sets `name` to (from several threads at a
+  /// time): the same as For gives each, for less work a name. Only the
+  /// names that have one get a Hint, in the order of the names.
   std::vector<Hint> For(size_t count,
                         const std::function<void(size_t, std::string&)>& lookedUp) const;
   /// The text of a hint: "did you mean Sub/alpha.png?", the file shown
@@ -133,11 +134,9 @@ class MissingHints {
   // Sets `question` to what `lookedUp` asks, reusing its storage;
   // `decoder` (for Unicode folding) decodes a name that is not UTF-8.
   void Ask(std::string_view lookedUp, Question& question, TextDecoder* decoder) const;
-  // The hints that come before a name one edit away, or nothing.
-  std::optional<uint32_t> CloseHint(const Question& question) const;
-  // Whether a name of the folder may be one edit away from the question's
-  // (see HalfKeys); false for certain when none is.
-  bool MayBeNear(const Question& question, const PolyHash& hash) const;
+  // The hints that come before a name one edit away, or nothing; `hash`
+  // is the PolyHash of the question's name.
+  std::optional<uint32_t> CloseHint(const Question& question, const PolyHash& hash) const;
   std::string_view NameOf(uint32_t file) const { return names_[file]; }
 
   const FolderTree& tree_;
@@ -152,12 +151,18 @@ class MissingHints {
                         // names that have some
   HashBag byComposed_;  // folder and the composed name, for names outside ASCII that are
                         // not composed already
+  // The filters below are made by the first question that needs them, on
+  // all cores: a search that has no missing entry never makes them.
+  void MakeFilters() const;
+  mutable std::once_flag filtersMade_;
   // Each name and each name with one byte dropped, hashed with its folder,
   // in a filter that says which keys no file has: a name one edit away
   // from a missing one shares a key with it.
-  std::unique_ptr<NearFilter> near_;
-  // The two keys of each name that any name one edit away shares one of.
-  std::unique_ptr<NearFilter> halves_;
+  mutable std::unique_ptr<NearFilter> near_;
+  // The two keys of each name that any name one edit away shares one of,
+  // in a filter, and each file's own two.
+  mutable std::unique_ptr<NearFilter> halves_;
+  mutable std::vector<std::array<uint64_t, 2>> halfKeys_;
   uint32_t topFolder_ = kNoFolder;  // the items folder itself
   // The hashes (as FindOrphanBitmaps hashes paths) of the files whose
   // folder holds another file that folds to the same name; ascending.

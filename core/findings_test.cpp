@@ -122,10 +122,14 @@ TEST(MissingHints, SuggestAnotherExtensionThenAnotherFolderThenATypo) {
 }
 
 // A name one edit away is found whatever byte the edit is at, however
-// short the name, asked one at a time and all at once; two edits are not.
+// short or long the name, asked one at a time and all at once; two edits
+// are not.
 TEST(MissingHints, FindANameOneEditAwayAtAnyPlace) {
-  for (size_t length = 1; length <= 7; ++length) {
-    const std::string file = std::string("abcdefg").substr(0, length);
+  for (const size_t length : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 20, 40, 140}) {
+    // No two neighbours alike, the first and the last unlike, and no 'x'
+    // or 'y', which the edits bring.
+    std::string file;
+    for (size_t i = 0; i < length; ++i) file.push_back(static_cast<char>('a' + i % 16));
     std::vector<std::string> near, far;
     for (size_t at = 0; at <= length; ++at) {
       near.push_back(file.substr(0, at) + "x" + file.substr(at));  // added

@@ -1,6 +1,7 @@
 #include "platform/code_page.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/text_system.h"
@@ -35,9 +36,16 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 }
 
 bool IsAscii(std::string_view text) {
-  unsigned char any = 0;
-  for (char c : text) any |= static_cast<unsigned char>(c);
-  return any < 0x80;
+  // A word at a time, then the bytes after the last whole word.
+  uint64_t any = 0;
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    any |= word;
+  }
+  for (; at < text.size(); ++at) any |= static_cast<unsigned char>(text[at]);
+  return (any & 0x8080808080808080ULL) == 0;
 }
 
 std::string_view CodePageName(CodePage codePage) {
@@ -207,7 +215,7 @@ bool SurelyComposed(std::string_view utf8) {
 }  // namespace
 
 std::string ComposedForm(std::string_view utf8) {
-  if (IsAscii(utf8) || SurelyComposed(utf8)) return std::string(utf8);
+  if (IsAscii(utf8) || SurelyComposed(utf8) || !IsValidUtf8(utf8)) return std::string(utf8);
   return SystemComposedForm(utf8);
 }
 

@@ -60,8 +60,8 @@ char32_t UpperCase(char32_t codePoint);
 /// are equal.
 void AppendUpperCase(std::string_view utf8, std::string& out);
 
-/// The Unicode normalisation form C (composed) of `utf8`, valid UTF-8; the
-/// text itself when it is ASCII. Names are never normalised for a lookup
+/// The Unicode normalisation form C (composed) of `utf8`; the text itself
+/// when it is ASCII or not valid UTF-8. Names are never normalised for a lookup
 /// (composed and decomposed spellings are different names, as on Windows);
 /// this tells a user that two names differ only so.
 std::string ComposedForm(std::string_view utf8);

@@ -87,6 +87,20 @@ TEST(UpperCaseTest, MapsOneCodePointToOneAsWindowsDoes) {
   }
 }
 
+// A byte above 127 anywhere, in a whole word or in the bytes after it, makes
+// a text not ASCII.
+TEST(IsAsciiTest, FindsAHighByteAtAnyPlace) {
+  for (size_t length = 0; length <= 17; ++length) {
+    const std::string ascii(length, 'a');
+    EXPECT_TRUE(IsAscii(ascii)) << length;
+    for (size_t at = 0; at < length; ++at) {
+      std::string text = ascii;
+      text[at] = '\x80';
+      EXPECT_FALSE(IsAscii(text)) << length << " " << at;
+    }
+  }
+}
+
 TEST(ComposedFormTest, ComposesWhatTheCodePointsAloneCannotSettle) {
   const struct {
     const char* text;
@@ -101,6 +115,11 @@ TEST(ComposedFormTest, ComposesWhatTheCodePointsAloneCannotSettle) {
       {"\uac00\u11a8", "\uac01"},        // a syllable and a final jamo
       {"\uac15_Sword", "\uac15_Sword"},  // precomposed syllables stay
       {"\u4e2d\u6587", "\u4e2d\u6587"},  // CJK ideographs stay
+      {"cafe\xcc", "cafe\xcc"},          // not UTF-8: kept as it is
+      {"\xb0\xa1"
+       "e\u0301",
+       "\xb0\xa1"
+       "e\u0301"},
   };
   for (const auto& c : cases) EXPECT_EQ(ComposedForm(c.text), c.composed) << c.text;
 }
