@@ -420,9 +420,10 @@ class MissingHints::NearFilter {
     return (words_[BlockAt(key, length)] & bits) == bits;
   }
   void Prefetch(uint64_t key, size_t length) const {
-    if (length < regions_.size() && regions_[length].blocks != 0) {
-      __builtin_prefetch(&words_[BlockAt(key, length)]);
-    }
+    // No branch around the prefetch: GCC 12 drops a prefetch it guards so.
+    // A length without keys points at most one past the last word.
+    const size_t at = length < regions_.size() ? BlockAt(key, length) : 0;
+    __builtin_prefetch(words_.data() + at);
   }
 
  private:
