@@ -403,7 +403,7 @@ class MissingHints::NearFilter {
  public:
   /// `keysOfLength[m]` keys will be added for texts of m bytes.
   /// About ten bits a key (`bitsPerKey`) let through about one key in
-  /// forty that no file has; sixteen, one in two hundred.
+  /// fifty-five that no file has; sixteen, one in two hundred.
   explicit NearFilter(const std::vector<size_t>& keysOfLength, size_t bitsPerKey = 10) {
     size_t words = 0;
     for (const size_t keys : keysOfLength) {
