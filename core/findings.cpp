@@ -6,6 +6,7 @@
 #include <future>
 #include <iterator>
 #include <mutex>
+#include <numeric>
 #include <string_view>
 #include <utility>
 
@@ -550,6 +551,10 @@ MissingHints::MissingHints(const FolderTree& tree, std::optional<CodePage> codeP
   variantPaths_.erase(std::unique(variantPaths_.begin(), variantPaths_.end()), variantPaths_.end());
 }
 
+void MissingHints::Prepare() const {
+  std::call_once(filtersMade_, [this] { MakeFilters(); });
+}
+
 void MissingHints::MakeFilters() const {
   // A name of n bytes has one near key of n bytes and n of n - 1, and two
   // half keys, in a filter small enough to stay in the cache, with more
@@ -584,7 +589,14 @@ void MissingHints::MakeFilters() const {
     if (m + 1 >= firstOfLength.size()) return;
     for (size_t at = firstOfLength[m]; at < firstOfLength[m + 1]; ++at) visit(order[at]);
   };
-  EachInTurns(keysOfLength.size(), [&](size_t m) {
+  // The lengths with the most keys first, so that no thread is left with a
+  // big one at the end.
+  std::vector<size_t> lengths(keysOfLength.size());
+  std::iota(lengths.begin(), lengths.end(), size_t{0});
+  std::stable_sort(lengths.begin(), lengths.end(),
+                   [&](size_t a, size_t b) { return keysOfLength[a] > keysOfLength[b]; });
+  EachInTurns(lengths.size(), [&](size_t job) {
+    const size_t m = lengths[job];
     PolyHash hash;
     ofLength(m, [&](uint32_t file) {
       hash.Assign(NameOf(file));
@@ -767,7 +779,7 @@ std::string MissingHints::Shown(std::string_view path) const {
 
 std::vector<MissingHints::Hint> MissingHints::For(
     size_t count, const std::function<void(size_t, std::string&)>& lookedUp) const {
-  std::call_once(filtersMade_, [this] { MakeFilters(); });
+  Prepare();
   // Each run of the names keeps its hints in order; the runs are joined.
   std::vector<Hint> hints;
   // The names with no other hint ask the filter with each of their keys; a
@@ -779,11 +791,18 @@ std::vector<MissingHints::Hint> MissingHints::For(
   const auto byKey = [](const Keyed& a, const Keyed& b) { return a.key < b.key; };
   // What a run of the names asked: the hits, and the questions that hit
   // (only those keep their folder and name) with the name each asked for.
+  // The half keys of a name's neighbours (see NeighbourHalfKeys), with
+  // their lengths.
+  struct Halves {
+    std::array<std::pair<uint64_t, size_t>, 6> keys;
+    size_t count = 0;
+  };
   struct Asked {
     std::vector<Hint> hints;
     std::vector<Keyed> hits;
     std::vector<Question> questions;
     std::vector<uint32_t> questionOf;
+    std::vector<Halves> halves;  // of each question
   };
   const auto ask = [&](size_t from, size_t to, TextDecoder* decoder, Asked& asked) {
     // The slots and filter lines that a name reads lie far apart in
@@ -792,11 +811,8 @@ std::vector<MissingHints::Hint> MissingHints::For(
     struct InFlight {
       Question question;
       PolyHash hash;
-      // The half keys of its neighbours (see NeighbourHalfKeys), and its
-      // near keys, with their lengths.
-      std::array<std::pair<uint64_t, size_t>, 6> halves;
-      size_t halfCount = 0;
-      std::vector<std::pair<uint64_t, size_t>> keys;
+      Halves halves;
+      std::vector<std::pair<uint64_t, size_t>> keys;  // its near keys and their lengths
     };
     constexpr size_t kStep = 4;
     std::vector<InFlight> ring(3 * kStep);
@@ -804,22 +820,22 @@ std::vector<MissingHints::Hint> MissingHints::For(
     const auto start = [&](size_t q, InFlight& flight) {
       lookedUp(q, name);
       Ask(name, flight.question, decoder);
-      flight.halfCount = 0;
+      flight.halves.count = 0;
       flight.keys.clear();
       if (!flight.question.valid) return;
       flight.hash.Assign(flight.question.name);
       byStem_.Prefetch(StemKey(flight.hash.Part(0, StemOf(flight.question.name).size())));
       if (flight.question.folder == kNoFolder) return;
       NeighbourHalfKeys(flight.question.folder, flight.hash, [&](uint64_t key, size_t length) {
-        flight.halves[flight.halfCount++] = {key, length};
+        flight.halves.keys[flight.halves.count++] = {key, length};
         halves_->Prefetch(key, length);
       });
     };
     // A name with no half key in common with any file needs no closer look.
     const auto middle = [&](InFlight& flight) {
       bool near = false;
-      for (size_t h = 0; h < flight.halfCount && !near; ++h) {
-        near = halves_->MayHold(flight.halves[h].first, flight.halves[h].second);
+      for (size_t h = 0; h < flight.halves.count && !near; ++h) {
+        near = halves_->MayHold(flight.halves.keys[h].first, flight.halves.keys[h].second);
       }
       if (!near) return;
       NearHashes(flight.question.folder, flight.hash, [&](uint64_t key, size_t length) {
@@ -843,6 +859,7 @@ std::vector<MissingHints::Hint> MissingHints::For(
       if (hit) {
         asked.questionOf.push_back(static_cast<uint32_t>(q));
         asked.questions.push_back(flight.question);
+        asked.halves.push_back(flight.halves);
       }
     };
     for (size_t q = from; q < to + 2 * kStep; ++q) {
@@ -867,6 +884,17 @@ std::vector<MissingHints::Hint> MissingHints::For(
     }
   });
   Asked asked;
+  size_t hintCount = 0, hitCount = 0, questionCount = 0;
+  for (const Asked& run : runs) {
+    hintCount += run.hints.size();
+    hitCount += run.hits.size();
+    questionCount += run.questions.size();
+  }
+  asked.hints.reserve(hintCount);
+  asked.hits.reserve(hitCount);
+  asked.questions.reserve(questionCount);
+  asked.questionOf.reserve(questionCount);
+  asked.halves.reserve(questionCount);
   for (Asked& run : runs) {
     asked.hints.insert(asked.hints.end(), run.hints.begin(), run.hints.end());
     const auto offset = static_cast<uint32_t>(asked.questions.size());
@@ -874,6 +902,7 @@ std::vector<MissingHints::Hint> MissingHints::For(
     asked.questions.insert(asked.questions.end(), std::make_move_iterator(run.questions.begin()),
                            std::make_move_iterator(run.questions.end()));
     asked.questionOf.insert(asked.questionOf.end(), run.questionOf.begin(), run.questionOf.end());
+    asked.halves.insert(asked.halves.end(), run.halves.begin(), run.halves.end());
     run = {};
   }
   std::vector<Keyed>& hits = asked.hits;
@@ -909,8 +938,8 @@ std::vector<MissingHints::Hint> MissingHints::For(
   // those keys, without their near keys being hashed.
   std::vector<size_t> halvesOfLength;
   const auto askedHalves = [&](auto visit) {
-    for (const Question& question : questions) {
-      NeighbourHalfKeys(question.folder, PolyHash(question.name), visit);
+    for (const Halves& halves : asked.halves) {
+      for (size_t h = 0; h < halves.count; ++h) visit(halves.keys[h].first, halves.keys[h].second);
     }
   };
   askedHalves([&](uint64_t, size_t length) {
@@ -949,19 +978,35 @@ std::vector<MissingHints::Hint> MissingHints::For(
   for (const std::vector<Keyed>& run : fileRuns) files.insert(files.end(), run.begin(), run.end());
   std::sort(files.begin(), files.end(), byKey);
 
-  // A name one edit away in the same folder: the first by its path.
-  std::vector<std::optional<uint32_t>> nearest(questions.size());
-  auto file = files.begin();
-  for (const Keyed& hit : hits) {
-    while (file != files.end() && file->key < hit.key) ++file;
-    const Question& asked = questions[hit.index];
-    for (auto same = file; same != files.end() && same->key == hit.key; ++same) {
-      const uint32_t candidate = same->index;
-      if (folderOf_[candidate] != asked.folder || !OneEditApart(NameOf(candidate), asked.name)) {
-        continue;
+  // A name one edit away in the same folder: the first by its path. The
+  // hits are matched with the files' keys in runs that threads take in
+  // turn, each run keeping the pairs that are one edit apart; the first of
+  // each question's is chosen after.
+  struct Match {
+    uint32_t question;
+    uint32_t file;
+  };
+  const Runs hitRuns(hits.size(), 4096, kTwoThreadsFrom);
+  std::vector<std::vector<Match>> matched(hitRuns.size());
+  EachInTurns(matched.size(), [&](size_t r) {
+    auto file = std::lower_bound(files.begin(), files.end(), hits[hitRuns.Begin(r)], byKey);
+    for (size_t h = hitRuns.Begin(r); h < hitRuns.End(r); ++h) {
+      const Keyed& hit = hits[h];
+      while (file != files.end() && file->key < hit.key) ++file;
+      const Question& question = questions[hit.index];
+      for (auto same = file; same != files.end() && same->key == hit.key; ++same) {
+        if (folderOf_[same->index] == question.folder &&
+            OneEditApart(NameOf(same->index), question.name)) {
+          matched[r].push_back({hit.index, same->index});
+        }
       }
-      std::optional<uint32_t>& best = nearest[hit.index];
-      if (!best || tree_.Path(candidate) < tree_.Path(*best)) best = candidate;
+    }
+  });
+  std::vector<std::optional<uint32_t>> nearest(questions.size());
+  for (const std::vector<Match>& run : matched) {
+    for (const Match& match : run) {
+      std::optional<uint32_t>& best = nearest[match.question];
+      if (!best || tree_.Path(match.file) < tree_.Path(*best)) best = match.file;
     }
   }
   for (size_t k = 0; k < questions.size(); ++k) {

@@ -74,6 +74,11 @@ class MissingHints {
   /// between components, as the file system spells it) whose names equal
   /// its name ignoring case as these hints fold it, in byte order.
   std::vector<std::string_view> CaseVariants(std::string_view path) const;
+  /// Makes the indexes that questions of names one edit away read, which
+  /// the first question makes when nothing made them before: a caller that
+  /// will ask about missing names may make them while it does other work.
+  void Prepare() const;
+
   /// Whether the file whose path `file` makes (see SpriteSearch::FilePieces)
   /// may have case variants: false says for certain that CaseVariants of
   /// it holds at most the file itself.
@@ -151,8 +156,8 @@ class MissingHints {
                         // names that have some
   HashBag byComposed_;  // folder and the composed name, for names outside ASCII that are
                         // not composed already
-  // The filters below are made by the first question that needs them, on
-  // all cores: a search that has no missing entry never makes them.
+  // The filters below are made once, on all cores, by Prepare or by the
+  // first question.
   void MakeFilters() const;
   mutable std::once_flag filtersMade_;
   // Each name and each name with one byte dropped, hashed with its folder,

@@ -64,7 +64,11 @@ CheckedSearch RunCheck(const SearchPlan& plan, bool orphans, const std::function
     top = std::make_shared<ListingRecord>(
         std::string(WithoutTrailingSeparators(plan.itemsFolder->Spelling())));
     index = std::async(std::launch::async, [&plan, codePage, top] {
-      return std::make_unique<ItemsIndex>(*plan.itemsFolder, codePage, top.get());
+      auto made = std::make_unique<ItemsIndex>(*plan.itemsFolder, codePage, top.get());
+      // Most tables miss some bitmaps: the hints' filters are made while
+      // the entries are looked up.
+      made->hints.Prepare();
+      return made;
     });
   }
   // With Auto, the folder is walked and indexed as soon as the code page
@@ -72,7 +76,9 @@ CheckedSearch RunCheck(const SearchPlan& plan, bool orphans, const std::function
   const auto chosen = [&plan, &index](CodePage codePage) {
     if (!plan.itemsFolder) return;
     index = std::async(std::launch::async, [&plan, codePage] {
-      return std::make_unique<ItemsIndex>(*plan.itemsFolder, codePage);
+      auto made = std::make_unique<ItemsIndex>(*plan.itemsFolder, codePage);
+      made->hints.Prepare();
+      return made;
     });
   };
   SpriteSearch search = Search(plan, tableRead, choice, top.get(), chosen);
