@@ -52,6 +52,16 @@ class OutputBuffer {
     buffer_[used_++] = byte;
   }
   void AppendNumber(size_t number);
+  /// Appends `bytes`, a big piece written out as it is, after what is
+  /// buffered, rather than copied into the buffer.
+  void Pass(std::string_view bytes) {
+    if (holds_ || sink_ != nullptr || bytes.size() < kCapacity / 4) {
+      Append(bytes);
+      return;
+    }
+    Flush();
+    WriteAll(bytes.data(), bytes.size());
+  }
 
   /// Room for `bytes` more bytes, made by writing out what is buffered when
   /// they would not fit (and by a bigger buffer for more than it holds):

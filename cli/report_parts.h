@@ -3,10 +3,13 @@
 // Pieces that the report formats share.
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,38 +27,85 @@ namespace zelbrin {
 
 /// Writes rows 0 to count - 1 (of entries, or of findings) to `out` with
 /// `rows(from, to, buffer)`, which writes rows from up to to. A big report
-/// is made in runs of rows, as many at a time as there are threads (see
-/// ThreadsFor): the first on this thread, the others on threads of their
-/// own into memory, and written in order.
+/// is made in runs of rows that as many threads as there are (see
+/// ThreadsFor) take in turn, each into a part of its own; this thread
+/// writes the parts out in order as they are done, and makes runs itself
+/// while the next part to write is not ready. A window of two parts a
+/// thread bounds the memory, whatever the size of the report.
 template <typename Rows>
 void WriteRows(size_t count, OutputBuffer& out, Rows rows) {
-  // About 2^16 rows are made at a time, whatever the threads: the memory
-  // their parts take stays the same.
+  // About 2^16 rows are in the window at a time, whatever the threads.
   constexpr size_t kRowsAtOnce = size_t{1} << 16;
   if (count < kRowsAtOnce) {
     rows(0, count, out);
     return;
   }
   const size_t threads = ThreadsFor(count / (kRowsAtOnce / 2));
-  const size_t run = std::max<size_t>(kRowsAtOnce / threads, 4096);
+  const size_t window = 2 * threads;
+  const size_t run = std::max<size_t>(kRowsAtOnce / window, 4096);
+  const size_t runs = (count + run - 1) / run;
   std::vector<std::unique_ptr<OutputBuffer>> parts;
-  for (size_t k = 1; k < threads; ++k) parts.push_back(std::make_unique<OutputBuffer>());
+  for (size_t k = 0; k < window; ++k) parts.push_back(std::make_unique<OutputBuffer>());
+  std::vector<char> ready(window, 0);
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t taken = 0;    // runs begun
+  size_t written = 0;  // runs written out
+  std::exception_ptr failure;
+  // Makes run r into its part and marks it ready; `lock` is held around,
+  // not during, the making.
+  const auto make = [&](std::unique_lock<std::mutex>& lock, size_t r) {
+    lock.unlock();
+    try {
+      OutputBuffer& part = *parts[r % window];
+      part.Clear();
+      rows(r * run, std::min(count, (r + 1) * run), part);
+    } catch (...) {
+      lock.lock();
+      if (!failure) failure = std::current_exception();
+      taken = runs;  // nothing more is begun
+      changed.notify_all();
+      return;
+    }
+    lock.lock();
+    ready[r % window] = 1;
+    changed.notify_all();
+  };
+  const auto canTake = [&] { return taken < runs && taken < written + window; };
   std::vector<std::future<void>> others;
-  for (size_t from = 0; from < count; from += threads * run) {
-    others.clear();
-    for (size_t k = 1; k < threads && from + k * run < count; ++k) {
-      others.push_back(std::async(std::launch::async, [&, k, from] {
-        OutputBuffer& part = *parts[k - 1];
-        part.Clear();
-        rows(from + k * run, std::min(from + (k + 1) * run, count), part);
-      }));
-    }
-    rows(from, std::min(from + run, count), out);
-    for (size_t k = 0; k < others.size(); ++k) {
-      others[k].get();
-      out.Append(parts[k]->Held());
-    }
+  for (size_t k = 1; k < threads; ++k) {
+    others.push_back(std::async(std::launch::async, [&] {
+      std::unique_lock lock(mutex);
+      while (true) {
+        changed.wait(lock, [&] { return taken == runs || canTake(); });
+        if (taken == runs) return;
+        make(lock, taken++);
+      }
+    }));
   }
+  {
+    std::unique_lock lock(mutex);
+    while (written < runs && !failure) {
+      if (ready[written % window] != 0) {
+        // The part is not made again before it is written: no run takes
+        // its place in the window until `written` passes it.
+        lock.unlock();
+        out.Pass(parts[written % window]->Held());
+        lock.lock();
+        ready[written % window] = 0;
+        ++written;
+        changed.notify_all();
+      } else if (canTake()) {
+        make(lock, taken++);
+      } else {
+        changed.wait(lock);
+      }
+    }
+    taken = runs;
+    changed.notify_all();
+  }
+  for (std::future<void>& other : others) other.get();
+  if (failure) std::rethrow_exception(failure);
 }
 
 /// A text written as the pieces it is made of, back to back.
