@@ -235,12 +235,27 @@ void Baseline::PrefetchKey(uint64_t hash) const {
   }
 }
 
-bool Baseline::Take(std::string_view key, uint64_t hash) {
-  if (slots_.empty()) return false;
-  Slot& slot = SlotOf(key, hash);
-  if (slot.count == 0) return false;
-  --slot.count;
+bool Baseline::Take(std::string_view key, uint64_t hash) { return TakeAt(Find(key, hash)); }
+
+uint32_t Baseline::Find(std::string_view key, uint64_t hash) const {
+  if (slots_.empty()) return 0;
+  const size_t mask = slots_.size() - 1;
+  const auto low = static_cast<uint32_t>(hash);
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.length == 0) return 0;
+    if (slot.hash == low && KeyOf(slot) == key) return static_cast<uint32_t>(at + 1);
+  }
+}
+
+bool Baseline::TakeAt(uint32_t found) {
+  if (found == 0 || slots_[found - 1].count == 0) return false;
+  --slots_[found - 1].count;
   return true;
+}
+
+void Baseline::PrefetchFound(uint32_t found) const {
+  __builtin_prefetch(slots_.data() + found - (found != 0 ? 1 : 0));
 }
 
 std::vector<FixedFinding> Baseline::Left() const {

@@ -26,6 +26,14 @@ class Baseline {
   /// Uses up one of the lines that are `key` (see BaselineKeys), whose
   /// Hash is `hash`; false when none is left.
   bool Take(std::string_view key, uint64_t hash);
+  /// The same in two steps, the first of which changes nothing, so that
+  /// threads may take it at once: where the lines that are `key` are kept
+  /// (0 for none), and the using up of one of them, in the order of the
+  /// findings.
+  uint32_t Find(std::string_view key, uint64_t hash) const;
+  bool TakeAt(uint32_t found);
+  /// Asks the memory that TakeAt(found) will read ahead of it.
+  void PrefetchFound(uint32_t found) const;
   static uint64_t Hash(std::string_view key);
   /// Asks the memory that Take will read for `hash` ahead of it.
   void Prefetch(uint64_t hash) const;

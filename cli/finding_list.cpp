@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "cli/baseline.h"
 #include "cli/report_parts.h"
+#include "core/in_turns.h"
 #include "core/sprite_path.h"
 
 namespace zelbrin {
@@ -87,23 +89,35 @@ void BaselineKeys::Of(const Finding& finding, std::string& key) {
 
 void FindingList::MatchBaseline(const SpriteSearch& search, const Findings& findings,
                                 Baseline& baseline) {
-  // In batches, each key's slot asked for ahead: the table is far larger
-  // than the caches, and a key costs a miss or two.
-  constexpr size_t kBatch = 16;
-  BaselineKeys keys(search, findings);
-  std::array<std::string, kBatch> batch;
-  std::array<uint64_t, kBatch> hashes{};
-  for (size_t start = 0; start < findings_.size(); start += kBatch) {
-    const size_t count = std::min(kBatch, findings_.size() - start);
-    for (size_t k = 0; k < count; ++k) {
-      keys.Of(findings_[start + k], batch[k]);
-      hashes[k] = Baseline::Hash(batch[k]);
-      baseline.Prefetch(hashes[k]);
+  // Where each finding's key is kept is found in runs that threads take in
+  // turn, each with keys of its own, in batches whose slots are asked for
+  // ahead: the table is far larger than the caches, and a key costs a miss
+  // or two. The lines are then used up in the order of the findings, as a
+  // key may be in the baseline fewer times than among the findings.
+  std::vector<uint32_t> found(findings_.size());
+  const Runs runs(findings_.size(), 8192, 20000);
+  InTurns(runs.size(), [&](const auto& next) {
+    constexpr size_t kBatch = 16;
+    BaselineKeys keys(search, findings);
+    std::array<std::string, kBatch> batch;
+    std::array<uint64_t, kBatch> hashes{};
+    for (size_t r = next(); r < runs.size(); r = next()) {
+      for (size_t start = runs.Begin(r); start < runs.End(r); start += kBatch) {
+        const size_t count = std::min(kBatch, runs.End(r) - start);
+        for (size_t k = 0; k < count; ++k) {
+          keys.Of(findings_[start + k], batch[k]);
+          hashes[k] = Baseline::Hash(batch[k]);
+          baseline.Prefetch(hashes[k]);
+        }
+        for (size_t k = 0; k < count; ++k) baseline.PrefetchKey(hashes[k]);
+        for (size_t k = 0; k < count; ++k) found[start + k] = baseline.Find(batch[k], hashes[k]);
+      }
     }
-    for (size_t k = 0; k < count; ++k) baseline.PrefetchKey(hashes[k]);
-    for (size_t k = 0; k < count; ++k) {
-      findings_[start + k].known = baseline.Take(batch[k], hashes[k]);
-    }
+  });
+  constexpr size_t kAhead = 16;
+  for (size_t k = 0; k < findings_.size(); ++k) {
+    if (k + kAhead < found.size()) baseline.PrefetchFound(found[k + kAhead]);
+    findings_[k].known = baseline.TakeAt(found[k]);
   }
 }
 

@@ -14,6 +14,7 @@
 namespace zelbrin {
 namespace {
 
+using test_support::ProcessResult;
 using test_support::RunCheck;
 using test_support::TempDir;
 
@@ -126,6 +127,53 @@ TEST(LargeReport, RowsOfEveryRunComeOutInOrder) {
   EXPECT_NE(sarif.find("\"results\":[\n{\"ruleId\""), std::string::npos);
   EXPECT_EQ(numbersAfter(sarif, ",\n{\"ruleId\"").size(), results - 1);  // a line end each
   EXPECT_EQ(FirstDifference(numbersAfter(run("junit", false), "\" line=\""), lines), "");
+}
+
+// A baseline of more findings than one run of them, holding some keys
+// fewer times than the report has them: each line is used up by the first
+// of its findings in report order, whichever thread looked the key up.
+TEST(LargeReport, ABaselineIsUsedUpInTheOrderOfTheFindings) {
+  constexpr size_t kNames = 30'000;  // each named by two entries, the second a repeated Id
+  TempDir dir;
+  dir.Write("item/other.bmp", "");
+  std::string table;
+  for (size_t i = 0; i < 2 * kNames; ++i) {
+    const std::string k = std::to_string(i % kNames);
+    table += k + "#gone_" + k + "#\n";
+  }
+  // Two lines of the key of a third of the names, one of another third,
+  // none of the rest; the repeated Id of every fifth.
+  std::string baseline = "# zelbrin-check baseline: one known finding a line\n";
+  for (size_t k = 0; k < kNames; ++k) {
+    const std::string tail = std::to_string(k) + "\tgone_" + std::to_string(k) + ".bmp\n";
+    for (size_t times = 0; times < (k % 3 == 1 ? 2 : k % 3 == 0 ? 1 : 0); ++times) {
+      baseline += "missing\t" + tail;
+    }
+    if (k % 5 == 0) baseline += "duplicate-id\t" + tail;
+  }
+  const std::string tablePath = dir.Write("table.txt", table);
+  const std::string baselinePath = dir.Write("known.txt", baseline);
+  const ProcessResult result =
+      RunCheck({"--items", dir / "item", "--table", tablePath, "--baseline", baselinePath,
+                "--format", "json", "--missing-only"});
+  std::string known, expected;
+  size_t knownCount = kNames / 5;
+  for (size_t i = 0; i < 2 * kNames; ++i) {
+    const size_t k = i % kNames;
+    if (i < kNames ? k % 3 != 2 : k % 3 == 1) {
+      expected.append(std::to_string(i)).append("\n");
+      ++knownCount;
+    }
+  }
+  for (size_t at = result.out.find("{\"number\":"); at != std::string::npos;
+       at = result.out.find("{\"number\":", at + 1)) {
+    const std::string_view row(result.out.data() + at, result.out.find('\n', at) - at);
+    if (row.find("\"known\":true") == std::string_view::npos) continue;
+    known.append(row.substr(10, row.find(',') - 10)).append("\n");
+  }
+  EXPECT_EQ(FirstDifference(known, expected), "");
+  EXPECT_NE(result.out.find("\"known\":" + std::to_string(knownCount) + ","), std::string::npos)
+      << result.out.substr(0, 200);
 }
 
 }  // namespace
