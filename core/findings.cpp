@@ -1062,10 +1062,19 @@ Findings::Findings(const SpriteSearch& search, const ItemsIndex& index, bool orp
   // The hints of all missing entries are asked for at once, which costs
   // less a name than one at a time.
   const DecodedTexts* decoded = search.Decoded();
+  // The missing entries, found in runs on all cores and joined in order.
+  constexpr size_t kTwoRunsFrom = 100000;
+  const Runs entries(search.size(), size_t{1} << 16, kTwoRunsFrom);
+  std::vector<std::vector<uint32_t>> missingOf(entries.size());
+  EachInTurns(missingOf.size(), [&](size_t r) {
+    for (size_t i = entries.Begin(r); i < entries.End(r); ++i) {
+      if (!search.Found(i)) missingOf[r].push_back(static_cast<uint32_t>(i));
+    }
+  });
   std::vector<uint32_t> missing;
   missing.reserve(search.MissingCount());
-  for (size_t i = 0; i < search.size(); ++i) {
-    if (search.Status(i) == SpriteStatus::kMissing) missing.push_back(static_cast<uint32_t>(i));
+  for (const std::vector<uint32_t>& run : missingOf) {
+    missing.insert(missing.end(), run.begin(), run.end());
   }
   std::vector<MissingHints::Hint> hints;
   if (!missing.empty()) {
@@ -1079,7 +1088,7 @@ Findings::Findings(const SpriteSearch& search, const ItemsIndex& index, bool orp
     });
   }
   // Most entries are found and have no note: only the others are looked
-  // at, in two runs of the entries at once when there are many.
+  // at, in the same runs of the entries.
   const std::vector<uint32_t>& repeated = search.Duplicates().Entries();
   const auto notesOf = [&](size_t from, size_t to, NoteRun& run) {
     size_t missingAt = static_cast<size_t>(std::lower_bound(missing.begin(), missing.end(), from) -
@@ -1111,8 +1120,6 @@ Findings::Findings(const SpriteSearch& search, const ItemsIndex& index, bool orp
       run.Add(i, std::move(note), search);
     }
   };
-  constexpr size_t kTwoRunsFrom = 100000;
-  const Runs entries(search.size(), size_t{1} << 16, kTwoRunsFrom);
   std::vector<NoteRun> runs(entries.size());
   EachInTurns(runs.size(), [&](size_t r) { notesOf(entries.Begin(r), entries.End(r), runs[r]); });
   NoteRun all = runs.empty() ? NoteRun() : std::move(runs.front());
