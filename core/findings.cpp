@@ -1,7 +1,9 @@
 #include "core/findings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <iterator>
@@ -24,6 +26,17 @@ bool EndsWithBmp(std::string_view name) {
                                  kSpriteExtension);
 }
 
+// Whether `text` is ".bmp" exactly, tested as one word rather than by a
+// call: every found entry asks it.
+bool IsSpriteExtension(std::string_view text) {
+  static_assert(kSpriteExtension.size() == 4);
+  if (text.size() != 4) return false;
+  uint32_t word, extension;
+  std::memcpy(&word, text.data(), 4);
+  std::memcpy(&extension, kSpriteExtension.data(), 4);
+  return word == extension;
+}
+
 // A byte of a file's pieces, where '\\' stands for '/'.
 char PathByte(char c) { return c == '\\' ? '/' : c; }
 
@@ -35,13 +48,13 @@ uint64_t PathHash(std::array<std::string_view, 2> pieces) {
   std::string_view tail = pieces[1];
   std::string joined;
   const bool backslash = byte_scan::HasAnyOf(head, '\\');
-  if (backslash || (!tail.empty() && tail != kSpriteExtension)) {
+  if (backslash || (!tail.empty() && !IsSpriteExtension(tail))) {
     joined.assign(head).append(tail);
     std::replace(joined.begin(), joined.end(), '\\', '/');
     head = joined;
     tail = {};
   }
-  if (tail.empty() && head.ends_with(kSpriteExtension)) {
+  if (tail.empty() && head.size() >= 4 && IsSpriteExtension(head.substr(head.size() - 4))) {
     tail = head.substr(head.size() - kSpriteExtension.size());
     head.remove_suffix(kSpriteExtension.size());
   }
@@ -92,18 +105,18 @@ std::vector<std::string> FindOrphanBitmaps(const SpriteSearch& search, const Fol
     slots[at] = {hash, static_cast<uint32_t>(b + 1)};
   }
   // The found entries mark their bitmaps in runs that threads take in
-  // turn, each thread in marks of its own, joined at the end.
-  std::vector<uint8_t> used(bitmaps.size(), 0);
-  std::mutex joining;
+  // turn, in marks they share: a bitmap's path is read once it is marked by
+  // any thread, not once by each.
+  std::vector<std::atomic<uint8_t>> used(bitmaps.size());
   const Runs runs(search.size(), size_t{1} << 16);
   InTurns(runs.size(), [&](const auto& next) {
-    std::vector<uint8_t> marked(bitmaps.size(), 0);
     const auto mark = [&](std::array<std::string_view, 2> pieces, uint64_t hash) {
       for (size_t at = hash & mask; slots[at].bitmap != 0; at = (at + 1) & mask) {
         if (slots[at].hash != hash) continue;
         const uint32_t b = slots[at].bitmap - 1;
-        if (marked[b] != 0 || SamePath(pieces, tree.Path(bitmaps[b]))) {
-          marked[b] = 1;
+        if (used[b].load(std::memory_order_relaxed) != 0 ||
+            SamePath(pieces, tree.Path(bitmaps[b]))) {
+          used[b].store(1, std::memory_order_relaxed);
           return;
         }
       }
@@ -133,12 +146,10 @@ std::vector<std::string> FindOrphanBitmaps(const SpriteSearch& search, const Fol
         mark(pending[k % kAhead].pieces, pending[k % kAhead].hash);
       }
     }
-    const std::lock_guard lock(joining);
-    for (size_t b = 0; b < bitmaps.size(); ++b) used[b] |= marked[b];
   });
   std::vector<std::string> orphans;
   for (size_t b = 0; b < bitmaps.size(); ++b) {
-    if (used[b] == 0) orphans.emplace_back(tree.Path(bitmaps[b]));
+    if (used[b].load(std::memory_order_relaxed) == 0) orphans.emplace_back(tree.Path(bitmaps[b]));
   }
   std::sort(orphans.begin(), orphans.end());
   return orphans;
