@@ -53,6 +53,10 @@ TEST(LargeReport, RowsOfEveryRunComeOutInOrder) {
     table += std::to_string(i % 50'000) + "#" + name(i) + "#\n";
     if (i % 50 == 0) dir.Write("item/" + file(i), "");
   }
+  // Bitmaps that no entry names, for --orphans only.
+  for (const char* orphan : {"orphan_a.bmp", "orphan_b.BMP", "zz_orphan.bmp"}) {
+    dir.Write(std::string("item/") + orphan, "");
+  }
   const std::string tablePath = dir.Write("table.txt", table);
   const std::string items = dir / "item";
   std::string csv = "number,id,sprite,status,path,line,file,note\n";
@@ -127,6 +131,18 @@ TEST(LargeReport, RowsOfEveryRunComeOutInOrder) {
   EXPECT_NE(sarif.find("\"results\":[\n{\"ruleId\""), std::string::npos);
   EXPECT_EQ(numbersAfter(sarif, ",\n{\"ruleId\"").size(), results - 1);  // a line end each
   EXPECT_EQ(FirstDifference(numbersAfter(run("junit", false), "\" line=\""), lines), "");
+
+  // Every bitmap an entry of any run names is used; only the others are
+  // orphans.
+  const std::string withOrphans =
+      RunCheck({"--items", items, "--table", tablePath, "--orphans"}).out;
+  std::string orphans;
+  for (size_t at = withOrphans.find(": orphan:"); at != std::string::npos;
+       at = withOrphans.find(": orphan:", at + 1)) {
+    const size_t from = withOrphans.rfind('/', at) + 1;
+    orphans.append(withOrphans, from, at - from).append("\n");
+  }
+  EXPECT_EQ(orphans, "orphan_a.bmp\norphan_b.BMP\nzz_orphan.bmp\n");
 }
 
 // A baseline of more findings than one run of them, holding some keys
