@@ -155,7 +155,7 @@ TEST(LargeReport, ABaselineIsUsedUpInTheOrderOfTheFindings) {
   std::string table;
   for (size_t i = 0; i < 2 * kNames; ++i) {
     const std::string k = std::to_string(i % kNames);
-    table += k + "#gone_" + k + "#\n";
+    table.append(k).append("#gone_").append(k).append("#\n");
   }
   // Two lines of the key of a third of the names, one of another third,
   // none of the rest; the repeated Id of every fifth.
@@ -163,9 +163,9 @@ TEST(LargeReport, ABaselineIsUsedUpInTheOrderOfTheFindings) {
   for (size_t k = 0; k < kNames; ++k) {
     const std::string tail = std::to_string(k) + "\tgone_" + std::to_string(k) + ".bmp\n";
     for (size_t times = 0; times < (k % 3 == 1 ? 2 : k % 3 == 0 ? 1 : 0); ++times) {
-      baseline += "missing\t" + tail;
+      baseline.append("missing\t").append(tail);
     }
-    if (k % 5 == 0) baseline += "duplicate-id\t" + tail;
+    if (k % 5 == 0) baseline.append("duplicate-id\t").append(tail);
   }
   const std::string tablePath = dir.Write("table.txt", table);
   const std::string baselinePath = dir.Write("known.txt", baseline);
