@@ -11,6 +11,7 @@
 
 #include "core/findings.h"
 #include "core/sprite_lookup.h"
+#include "platform/large_allocator.h"
 
 namespace zelbrin {
 
@@ -94,7 +95,7 @@ class FindingList {
   // Marks the findings that `baseline` holds, using its lines up.
   void MatchBaseline(const SpriteSearch& search, const Findings& findings, Baseline& baseline);
 
-  std::vector<Finding> findings_;
+  std::vector<Finding, LargeAllocator<Finding>> findings_;
   size_t failing_ = 0;
   size_t known_ = 0;
   bool hasBaseline_ = false;

@@ -162,7 +162,7 @@ void OutputBuffer::MakeRoom(size_t bytes) {
   if (holds_) {
     // Grows by doubling, keeping what it holds.
     const size_t capacity = std::max(2 * capacity_, used_ + bytes);
-    std::unique_ptr<char[]> bigger(new char[capacity]);
+    Block bigger = NewBlock(capacity);
     std::memcpy(bigger.get(), buffer_.get(), used_);
     buffer_ = std::move(bigger);
     capacity_ = capacity;
@@ -170,7 +170,7 @@ void OutputBuffer::MakeRoom(size_t bytes) {
   }
   Flush();
   if (bytes > capacity_) {
-    buffer_.reset(new char[bytes]);
+    buffer_ = NewBlock(bytes);
     capacity_ = bytes;
   }
 }

@@ -12,6 +12,7 @@
 #include "cli/finding_list.h"
 #include "core/findings.h"
 #include "core/sprite_lookup.h"
+#include "platform/large_allocator.h"
 
 namespace zelbrin {
 
@@ -21,12 +22,18 @@ enum class ReportFormat { kText, kCsv, kJson, kGithub, kSarif, kJunit, kMarkdown
 /// Buffered output to a file descriptor that remembers the first write error.
 class OutputBuffer {
  public:
-  explicit OutputBuffer(int fd) : fd_(fd), buffer_(new char[kCapacity]) {}
+  explicit OutputBuffer(int fd) : fd_(fd), buffer_(NewBlock(kCapacity)) {}
   /// A buffer whose output is appended to `sink` instead of written out.
-  explicit OutputBuffer(std::string& sink) : sink_(&sink), buffer_(new char[kCapacity]) {}
-  /// A buffer that keeps all its output (see Held): a part of a report made
-  /// on another thread, written out by the thread that writes the report.
-  OutputBuffer() : holds_(true), buffer_(new char[kCapacity]) {}
+  explicit OutputBuffer(std::string& sink) : sink_(&sink), buffer_(NewBlock(kCapacity)) {}
+  /// A buffer that keeps all its output (see Held), `capacity` bytes to
+  /// begin with: a part of a report made on another thread, written out by
+  /// the thread that writes the report.
+  struct Holding {
+    size_t capacity = kCapacity;
+  };
+  explicit OutputBuffer(Holding holding)
+      : holds_(true), buffer_(NewBlock(holding.capacity)), capacity_(holding.capacity) {}
+  OutputBuffer() : OutputBuffer(Holding{}) {}
   ~OutputBuffer() { Flush(); }
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
@@ -87,6 +94,15 @@ class OutputBuffer {
 
  private:
   static constexpr size_t kCapacity = 1 << 20;
+  // Buffers of a megabyte and more are made of huge pages (LargeAllocator):
+  // a fresh buffer is touched all through, and small pages would each cost
+  // a page fault.
+  struct BlockDeleter {
+    size_t size;
+    void operator()(char* block) const { LargeAllocator<char>().deallocate(block, size); }
+  };
+  using Block = std::unique_ptr<char[], BlockDeleter>;
+  static Block NewBlock(size_t size) { return {LargeAllocator<char>().allocate(size), {size}}; }
   void WriteAll(const char* bytes, size_t size);
   void MakeRoom(size_t bytes);
 
@@ -94,7 +110,7 @@ class OutputBuffer {
   std::string* sink_ = nullptr;
   bool holds_ = false;
   int error_ = 0;
-  std::unique_ptr<char[]> buffer_;
+  Block buffer_;
   size_t capacity_ = kCapacity;
   size_t used_ = 0;
 };

@@ -45,7 +45,11 @@ void WriteRows(size_t count, OutputBuffer& out, Rows rows) {
   const size_t run = std::max<size_t>(kRowsAtOnce / window, 4096);
   const size_t runs = (count + run - 1) / run;
   std::vector<std::unique_ptr<OutputBuffer>> parts;
-  for (size_t k = 0; k < window; ++k) parts.push_back(std::make_unique<OutputBuffer>());
+  // Parts of a few hundred kilobytes stay on small pages; those of a
+  // megabyte take huge ones (see OutputBuffer).
+  constexpr size_t kRowBytes = 64;
+  const OutputBuffer::Holding holding{std::min<size_t>(run * kRowBytes, size_t{1} << 20)};
+  for (size_t k = 0; k < window; ++k) parts.push_back(std::make_unique<OutputBuffer>(holding));
   std::vector<char> ready(window, 0);
   std::mutex mutex;
   std::condition_variable changed;

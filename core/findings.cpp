@@ -486,6 +486,8 @@ MissingHints::MissingHints(const FolderTree& tree, std::optional<CodePage> codeP
   if (codePage_) decoder_.emplace(*codePage_);
   const size_t files = tree.size();
   folderOf_.reserve(files);
+  // Folded names are seldom longer than the paths they come from.
+  names_.reserve(files, tree.PathBytes());
   std::string_view lastFolder;
   uint32_t lastId = kNoFolder;
   std::vector<uint32_t> squeezable, decomposed;
@@ -805,8 +807,9 @@ std::vector<MissingHints::Hint> MissingHints::For(
   // The half keys of a name's neighbours (see NeighbourHalfKeys), with
   // their lengths.
   struct Halves {
-    std::array<std::pair<uint64_t, size_t>, 6> keys;
-    size_t count = 0;
+    std::array<uint64_t, 6> keys;
+    std::array<uint32_t, 6> lengths;
+    uint32_t count = 0;
   };
   struct Asked {
     std::vector<Hint> hints;
@@ -838,7 +841,8 @@ std::vector<MissingHints::Hint> MissingHints::For(
       byStem_.Prefetch(StemKey(flight.hash.Part(0, StemOf(flight.question.name).size())));
       if (flight.question.folder == kNoFolder) return;
       NeighbourHalfKeys(flight.question.folder, flight.hash, [&](uint64_t key, size_t length) {
-        flight.halves.keys[flight.halves.count++] = {key, length};
+        flight.halves.keys[flight.halves.count] = key;
+        flight.halves.lengths[flight.halves.count++] = static_cast<uint32_t>(length);
         halves_->Prefetch(key, length);
       });
     };
@@ -846,7 +850,7 @@ std::vector<MissingHints::Hint> MissingHints::For(
     const auto middle = [&](InFlight& flight) {
       bool near = false;
       for (size_t h = 0; h < flight.halves.count && !near; ++h) {
-        near = halves_->MayHold(flight.halves.keys[h].first, flight.halves.keys[h].second);
+        near = halves_->MayHold(flight.halves.keys[h], flight.halves.lengths[h]);
       }
       if (!near) return;
       NearHashes(flight.question.folder, flight.hash, [&](uint64_t key, size_t length) {
@@ -905,7 +909,6 @@ std::vector<MissingHints::Hint> MissingHints::For(
   asked.hits.reserve(hitCount);
   asked.questions.reserve(questionCount);
   asked.questionOf.reserve(questionCount);
-  asked.halves.reserve(questionCount);
   for (Asked& run : runs) {
     asked.hints.insert(asked.hints.end(), run.hints.begin(), run.hints.end());
     const auto offset = static_cast<uint32_t>(asked.questions.size());
@@ -913,8 +916,11 @@ std::vector<MissingHints::Hint> MissingHints::For(
     asked.questions.insert(asked.questions.end(), std::make_move_iterator(run.questions.begin()),
                            std::make_move_iterator(run.questions.end()));
     asked.questionOf.insert(asked.questionOf.end(), run.questionOf.begin(), run.questionOf.end());
-    asked.halves.insert(asked.halves.end(), run.halves.begin(), run.halves.end());
-    run = {};
+    // The halves stay in their runs, which are read in the same order.
+    run.hints = {};
+    run.hits = {};
+    run.questions = {};
+    run.questionOf = {};
   }
   std::vector<Keyed>& hits = asked.hits;
   const std::vector<Question>& questions = asked.questions;
@@ -931,7 +937,7 @@ std::vector<MissingHints::Hint> MissingHints::For(
   std::sort(hits.begin(), hits.end(), byKey);
   size_t capacity = 16;
   while (capacity < hits.size() * 2) capacity *= 2;
-  std::vector<uint64_t> hitKeys(capacity, 0);  // key | 1; 0 is free
+  std::vector<uint64_t, LargeAllocator<uint64_t>> hitKeys(capacity, 0);  // key | 1; 0 is free
   for (const Keyed& hit : hits) {
     size_t at = (hit.key >> 20) & (capacity - 1);
     while (hitKeys[at] != 0 && hitKeys[at] != (hit.key | 1)) at = (at + 1) & (capacity - 1);
@@ -949,8 +955,12 @@ std::vector<MissingHints::Hint> MissingHints::For(
   // those keys, without their near keys being hashed.
   std::vector<size_t> halvesOfLength;
   const auto askedHalves = [&](auto visit) {
-    for (const Halves& halves : asked.halves) {
-      for (size_t h = 0; h < halves.count; ++h) visit(halves.keys[h].first, halves.keys[h].second);
+    for (const Asked& run : runs) {
+      for (const Halves& halves : run.halves) {
+        for (size_t h = 0; h < halves.count; ++h) {
+          visit(halves.keys[h], halves.lengths[h]);
+        }
+      }
     }
   };
   askedHalves([&](uint64_t, size_t length) {
@@ -1082,7 +1092,7 @@ Findings::Findings(const SpriteSearch& search, const ItemsIndex& index, bool orp
       if (!search.Found(i)) missingOf[r].push_back(static_cast<uint32_t>(i));
     }
   });
-  std::vector<uint32_t> missing;
+  std::vector<uint32_t, LargeAllocator<uint32_t>> missing;
   missing.reserve(search.MissingCount());
   for (const std::vector<uint32_t>& run : missingOf) {
     missing.insert(missing.end(), run.begin(), run.end());

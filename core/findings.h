@@ -147,10 +147,10 @@ class MissingHints {
   const FolderTree& tree_;
   std::optional<CodePage> codePage_;
   mutable std::optional<TextDecoder> decoder_;
-  std::unordered_map<std::string, uint32_t> folderIds_;  // folded folder path -> id
-  std::vector<uint32_t> folderOf_;                       // each file's folder id
-  TextList names_;                                       // each file's name, folded
-  HashBag byExact_;                                      // folder and name
+  std::unordered_map<std::string, uint32_t> folderIds_;       // folded folder path -> id
+  std::vector<uint32_t, LargeAllocator<uint32_t>> folderOf_;  // each file's folder id
+  TextList names_;                                            // each file's name, folded
+  HashBag byExact_;                                           // folder and name
   HashBag byStem_;      // the name before its last '.', in any folder
   HashBag bySqueezed_;  // folder and the name without trailing spaces or dots, for the
                         // names that have some
@@ -167,7 +167,7 @@ class MissingHints {
   // The two keys of each name that any name one edit away shares one of,
   // in a filter, and each file's own two.
   mutable std::unique_ptr<NearFilter> halves_;
-  mutable std::vector<std::array<uint64_t, 2>> halfKeys_;
+  mutable std::vector<std::array<uint64_t, 2>, LargeAllocator<std::array<uint64_t, 2>>> halfKeys_;
   uint32_t topFolder_ = kNoFolder;  // the items folder itself
   // The hashes (as FindOrphanBitmaps hashes paths) of the files whose
   // folder holds another file that folds to the same name; ascending.

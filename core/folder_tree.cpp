@@ -22,8 +22,11 @@ std::string JoinRelative(std::string_view folder, std::string_view name) {
 // Reads the folders of a tree, each once.
 class Walk {
  public:
-  explicit Walk(std::function<void(const std::string& path, size_t nameAt)> file)
-      : file_(std::move(file)) {}
+  // `file` takes each file's path and where its name begins in it; `room`
+  // is told how many files and bytes of names a big folder may bring.
+  Walk(std::function<void(std::string_view path, size_t nameAt)> file,
+       std::function<void(size_t files, size_t bytes)> room)
+      : file_(std::move(file)), room_(std::move(room)) {}
 
   // Returns the errno of a folder that cannot be opened or read, else 0.
   // `native` is the folder's spelling (see NativePath::SpellingOf); its
@@ -31,8 +34,10 @@ class Walk {
   int Folder(const std::string& native, const std::string& relative,
              ListingRecord* record = nullptr) {
     std::vector<std::string> folders;
-    const auto opened = [this](const std::optional<FolderIdentity>& identity) {
-      return !identity || seen_.insert(*identity).second;  // else read already
+    const auto opened = [this, record](const std::optional<FolderIdentity>& identity) {
+      if (identity && !seen_.insert(*identity).second) return false;  // read already
+      if (record != nullptr) room_(record->EntryCount(), record->NameBytes());
+      return true;
     };
     const auto entry = [&](std::string_view name, ListedKind kind) {
       if (kind == ListedKind::kUnknown || kind == ListedKind::kLink) {
@@ -47,7 +52,7 @@ class Walk {
         folders.emplace_back(name);
       } else if (kind == ListedKind::kFile) {
         if (relative.empty()) {
-          file_(std::string(name), 0);
+          file_(name, 0);
         } else {
           file_(JoinRelative(relative, name), relative.size() + 1);
         }
@@ -62,17 +67,23 @@ class Walk {
   }
 
  private:
-  std::function<void(const std::string&, size_t)> file_;
+  std::function<void(std::string_view, size_t)> file_;
+  std::function<void(size_t, size_t)> room_;
   std::set<FolderIdentity> seen_;
 };
 
 }  // namespace
 
 FolderTree::FolderTree(const NativePath& folder, ListingRecord* top) {
-  Walk walk([this](const std::string& path, size_t nameAt) {
-    paths_.push_back(path);
-    nameAt_.push_back(static_cast<uint32_t>(nameAt));
-  });
+  Walk walk(
+      [this](std::string_view path, size_t nameAt) {
+        paths_.push_back(path);
+        nameAt_.push_back(static_cast<uint32_t>(nameAt));
+      },
+      [this](size_t files, size_t bytes) {
+        paths_.reserve(paths_.size() + files, paths_.Bytes().size() + bytes);
+        nameAt_.reserve(nameAt_.size() + files);
+      });
   const std::string native(WithoutTrailingSeparators(folder.Spelling()));
   if (const int error = walk.Folder(native, "", top)) throw IoError("cannot list", folder, error);
 }

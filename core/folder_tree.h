@@ -10,6 +10,7 @@
 
 #include "core/text_list.h"
 #include "platform/code_page.h"
+#include "platform/large_allocator.h"
 #include "platform/native_path.h"
 
 namespace zelbrin {
@@ -44,13 +45,15 @@ class FolderTree {
 
   size_t size() const { return paths_.size(); }
   std::string_view Path(size_t k) const { return paths_[k]; }
+  /// The bytes of all the paths.
+  size_t PathBytes() const { return paths_.Bytes().size(); }
   /// The file's folder below the items folder ("" for the top) and its name.
   std::string_view FolderOf(size_t k) const;
   std::string_view NameOf(size_t k) const;
 
  private:
   TextList paths_;
-  std::vector<uint32_t> nameAt_;  // where each path's name begins
+  std::vector<uint32_t, LargeAllocator<uint32_t>> nameAt_;  // where each path's name begins
 };
 
 }  // namespace zelbrin

@@ -340,6 +340,9 @@ void TakeAnswers(std::vector<LookupRun>& runs, PathResolver& resolver,
                  PathResolver::Directory* directory, LookedUp lookedUp, std::vector<bool>& found,
                  std::vector<bool>& ignoringCase, SpeltFiles& spelt) {
   std::vector<std::pair<uint32_t, std::string>> spelling;
+  size_t spellings = 0;
+  for (const LookupRun& run : runs) spellings += run.spelt.size();
+  spelling.reserve(spellings);
   std::vector<size_t> askAgain;
   for (LookupRun& run : runs) {
     for (size_t k = 0; k < run.end - run.begin; ++k) {
@@ -363,6 +366,9 @@ void TakeAnswers(std::vector<LookupRun>& runs, PathResolver& resolver,
     if (found[i] && !SpeltAsLookedUp(path, pieces)) spelling.emplace_back(i, path);
   }
   std::sort(spelling.begin(), spelling.end());
+  size_t bytes = 0;
+  for (const auto& [i, text] : spelling) bytes += text.size();
+  spelt.Reserve(spelling.size(), bytes);
   for (const auto& [i, text] : spelling) spelt.Add(i, text);
 }
 

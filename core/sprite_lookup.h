@@ -62,6 +62,11 @@ class SpeltFiles {
     entries_.push_back(static_cast<uint32_t>(i));
     paths_.push_back(path);
   }
+  /// Makes room for `count` more paths of `bytes` bytes in all.
+  void Reserve(size_t count, size_t bytes) {
+    entries_.reserve(entries_.size() + count);
+    paths_.reserve(paths_.size() + count, paths_.Bytes().size() + bytes);
+  }
   /// The path of entry i, or nothing when it is spelt as looked up.
   std::optional<std::string_view> Find(size_t i) const;
   /// The same for a walk of the entries in ascending order: `cursor`

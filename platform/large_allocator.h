@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -46,5 +47,27 @@ struct LargeAllocator {
     return true;
   }
 };
+
+/// The size of the blocks that large blocks are made of: a huge page.
+inline constexpr size_t kLargeBlockUnit = size_t{2} << 20;
+
+/// Makes room in `list`, a vector with a LargeAllocator, for `more` more
+/// elements, as a list does that is likely to grow big: once past 64 KiB
+/// it takes a large block at once, and each block it takes is used whole.
+/// Every step of a vector's growth lands on memory never touched before,
+/// and on small pages each of those touches costs a page fault.
+template <typename List>
+void ReserveToGrow(List& list, size_t more) {
+  using T = typename List::value_type;
+  const size_t needed = list.size() + more;
+  if (needed <= list.capacity()) return;
+  constexpr size_t kLargeFrom = (size_t{64} << 10) / sizeof(T);
+  size_t capacity = std::max(needed, 2 * list.capacity());
+  if (capacity >= kLargeFrom) {
+    const size_t bytes = std::max(capacity * sizeof(T), LargeAllocator<T>::kLargeBytes);
+    capacity = (bytes + kLargeBlockUnit - 1) / kLargeBlockUnit * kLargeBlockUnit / sizeof(T);
+  }
+  list.reserve(capacity);
+}
 
 }  // namespace zelbrin

@@ -5,7 +5,9 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/large_allocator.h"
 #include "platform/native_path.h"
 #include "platform/readable_file.h"
 
@@ -63,7 +65,7 @@ class LineReader {
   bool open_ = false;
   size_t fileSize_ = 0;
   bool ended_ = false;  // a byte 26 or the end of the file was reached
-  std::string block_;
+  std::vector<char, LargeAllocator<char>> block_;
   size_t begin_ = 0;  // next unread byte of block_
   size_t end_ = 0;    // bytes of block_ that hold file data
   std::string line_;  // a line that had to be copied

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/folder_listing.h"
+#include "platform/large_allocator.h"
 
 namespace zelbrin {
 
@@ -24,6 +25,10 @@ class ListingRecord {
   ListingRecord& operator=(const ListingRecord&) = delete;
 
   const std::string& Folder() const { return folder_; }
+  /// How many entries the folder holds and the bytes of their names, once
+  /// it is read: from within List's `opened`, room for what follows.
+  size_t EntryCount() const { return ends_.size(); }
+  size_t NameBytes() const { return names_.size(); }
 
   /// ListFolder of the folder, with the same calls and the same result;
   /// the folder is read at the first call only.
@@ -36,9 +41,9 @@ class ListingRecord {
   bool opened_ = false;  // whether the folder could be opened
   int error_ = 0;
   std::optional<FolderIdentity> identity_;
-  std::string names_;  // back to back
-  std::vector<uint32_t> ends_;
-  std::vector<ListedKind> kinds_;
+  std::vector<char, LargeAllocator<char>> names_;  // back to back
+  std::vector<uint32_t, LargeAllocator<uint32_t>> ends_;
+  std::vector<ListedKind, LargeAllocator<ListedKind>> kinds_;
 };
 
 }  // namespace zelbrin

@@ -116,7 +116,12 @@ class PathResolver::Listing {
   };
 
   std::string_view Name(const Slot& slot) const {
-    return std::string_view(names).substr(slot.offset, slot.length);
+    return std::string_view(names.data() + slot.offset, slot.length);
+  }
+
+  void Reserve(size_t count, size_t bytes) {
+    entries.reserve(count);
+    names.reserve(bytes);
   }
 
   // Takes one entry of the folder; Index() then puts them all in place.
@@ -131,7 +136,7 @@ class PathResolver::Listing {
     }
     entries.push_back({FoldedHash(name), static_cast<uint32_t>(names.size()),
                        static_cast<uint32_t>(name.size()), kind});
-    names.append(name);
+    names.insert(names.end(), name.begin(), name.end());
   }
 
   void Index() {
@@ -202,8 +207,9 @@ class PathResolver::Listing {
     }
   }
 
-  std::string names;
-  std::vector<Slot> entries;  // as read, until Index()
+  // A big folder's names and entries grow in blocks of huge pages.
+  std::vector<char, LargeAllocator<char>> names;
+  std::vector<Slot, LargeAllocator<Slot>> entries;  // as read, until Index()
   std::vector<Slot, LargeAllocator<Slot>> slots;
   size_t mask = 0;
   std::unique_ptr<UnicodeIndex> utf8Index;
@@ -360,12 +366,16 @@ int PathResolver::List(Directory* directory, ListingRecord* record) {
   auto listing = std::make_unique<Listing>();
   std::optional<std::pair<uint64_t, uint64_t>> identity;
   const auto opened = [&](const std::optional<FolderIdentity>& folder) {
-    if (!folder) return true;
-    identity.emplace(folder->volume, folder->index);
-    auto known = listingsByIdentity_.find(*identity);
-    if (known == listingsByIdentity_.end()) return true;
-    directory->listing = known->second;
-    return false;
+    if (folder) {
+      identity.emplace(folder->volume, folder->index);
+      auto known = listingsByIdentity_.find(*identity);
+      if (known != listingsByIdentity_.end()) {
+        directory->listing = known->second;
+        return false;
+      }
+    }
+    if (record != nullptr) listing->Reserve(record->EntryCount(), record->NameBytes());
+    return true;
   };
   const auto entry = [&](std::string_view name, ListedKind kind) { listing->Add(name, kind); };
   const int error = record != nullptr ? record->List(opened, entry)

@@ -2,15 +2,37 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
+
 namespace zelbrin {
+namespace {
+
+// The kernel gives a transparent huge page only to a whole, aligned 2 MiB
+// of a mapping: a block is made of whole huge pages, so that no part of it
+// is faulted in 4 KiB at a time.
+constexpr size_t kHugePage = kLargeBlockUnit;
+
+size_t WholeHugePages(size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+
+}  // namespace
 
 void* AllocateLargeBlock(size_t bytes) {
-  void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (block == MAP_FAILED) throw std::bad_alloc();
-  ::madvise(block, bytes, MADV_HUGEPAGE);
+  const size_t size = WholeHugePages(bytes);
+  // Mapped one huge page too long, then trimmed to an aligned start.
+  void* mapped =
+      ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<uintptr_t>(mapped);
+  const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned > start) ::munmap(mapped, aligned - start);
+  if (const uintptr_t end = start + size + kHugePage; end > aligned + size) {
+    ::munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
+  }
+  void* block = reinterpret_cast<void*>(aligned);
+  ::madvise(block, size, MADV_HUGEPAGE);
   return block;
 }
 
-void FreeLargeBlock(void* block, size_t bytes) noexcept { ::munmap(block, bytes); }
+void FreeLargeBlock(void* block, size_t bytes) noexcept { ::munmap(block, WholeHugePages(bytes)); }
 
 }  // namespace zelbrin
