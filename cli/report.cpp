@@ -161,7 +161,7 @@ bool OutputBuffer::Flush() {
 void OutputBuffer::MakeRoom(size_t bytes) {
   if (holds_) {
     // Grows by doubling, keeping what it holds.
-    const size_t capacity = std::max(2 * capacity_, used_ + bytes);
+    const size_t capacity = LargeBlockBytes(std::max(2 * capacity_, used_ + bytes));
     Block bigger = NewBlock(capacity);
     std::memcpy(bigger.get(), buffer_.get(), used_);
     buffer_ = std::move(bigger);

@@ -32,7 +32,9 @@ class OutputBuffer {
     size_t capacity = kCapacity;
   };
   explicit OutputBuffer(Holding holding)
-      : holds_(true), buffer_(NewBlock(holding.capacity)), capacity_(holding.capacity) {}
+      : holds_(true),
+        buffer_(NewBlock(LargeBlockBytes(holding.capacity))),
+        capacity_(LargeBlockBytes(holding.capacity)) {}
   OutputBuffer() : OutputBuffer(Holding{}) {}
   ~OutputBuffer() { Flush(); }
   OutputBuffer(const OutputBuffer&) = delete;

@@ -81,8 +81,9 @@ FolderTree::FolderTree(const NativePath& folder, ListingRecord* top) {
         nameAt_.push_back(static_cast<uint32_t>(nameAt));
       },
       [this](size_t files, size_t bytes) {
-        paths_.reserve(paths_.size() + files, paths_.Bytes().size() + bytes);
-        nameAt_.reserve(nameAt_.size() + files);
+        // The subfolders' files may follow.
+        paths_.ReserveToGrow(files, bytes);
+        ReserveToGrow(nameAt_, files);
       });
   const std::string native(WithoutTrailingSeparators(folder.Spelling()));
   if (const int error = walk.Folder(native, "", top)) throw IoError("cannot list", folder, error);

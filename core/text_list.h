@@ -53,6 +53,13 @@ class TextList {
     bytes_.reserve(bytes);
   }
 
+  /// Makes room for `count` more texts of `bytes` bytes in all, as a list
+  /// does that is likely to grow bigger still (see ReserveToGrow).
+  void ReserveToGrow(size_t count, size_t bytes) {
+    zelbrin::ReserveToGrow(ends_, count);
+    zelbrin::ReserveToGrow(bytes_, bytes);
+  }
+
   friend bool operator==(const TextList&, const TextList&) = default;
 
  private:

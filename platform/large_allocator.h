@@ -51,6 +51,17 @@ struct LargeAllocator {
 /// The size of the blocks that large blocks are made of: a huge page.
 inline constexpr size_t kLargeBlockUnit = size_t{2} << 20;
 
+/// The bytes that a block of LargeAllocator asked for `bytes` really
+/// holds: a large block is made of whole blocks of kLargeBlockUnit where
+/// that adds at most half a unit, else of whole small pages.
+inline size_t LargeBlockBytes(size_t bytes) {
+  if (bytes < LargeAllocator<char>::kLargeBytes) return bytes;
+  const size_t whole = (bytes + kLargeBlockUnit - 1) / kLargeBlockUnit * kLargeBlockUnit;
+  if (whole - bytes <= kLargeBlockUnit / 2) return whole;
+  constexpr size_t kSmallPage = 4096;
+  return (bytes + kSmallPage - 1) / kSmallPage * kSmallPage;
+}
+
 /// Makes room in `list`, a vector with a LargeAllocator, for `more` more
 /// elements, as a list does that is likely to grow big: once past 64 KiB
 /// it takes a large block at once, and each block it takes is used whole.
@@ -64,8 +75,8 @@ void ReserveToGrow(List& list, size_t more) {
   constexpr size_t kLargeFrom = (size_t{64} << 10) / sizeof(T);
   size_t capacity = std::max(needed, 2 * list.capacity());
   if (capacity >= kLargeFrom) {
-    const size_t bytes = std::max(capacity * sizeof(T), LargeAllocator<T>::kLargeBytes);
-    capacity = (bytes + kLargeBlockUnit - 1) / kLargeBlockUnit * kLargeBlockUnit / sizeof(T);
+    capacity =
+        LargeBlockBytes(std::max(capacity * sizeof(T), LargeAllocator<T>::kLargeBytes)) / sizeof(T);
   }
   list.reserve(capacity);
 }

@@ -8,16 +8,15 @@ namespace zelbrin {
 namespace {
 
 // The kernel gives a transparent huge page only to a whole, aligned 2 MiB
-// of a mapping: a block is made of whole huge pages, so that no part of it
-// is faulted in 4 KiB at a time.
+// of a mapping: a block starts on a huge page and is mostly made of whole
+// ones (see LargeBlockBytes), so that little of it is faulted in 4 KiB at
+// a time.
 constexpr size_t kHugePage = kLargeBlockUnit;
-
-size_t WholeHugePages(size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
 
 }  // namespace
 
 void* AllocateLargeBlock(size_t bytes) {
-  const size_t size = WholeHugePages(bytes);
+  const size_t size = LargeBlockBytes(bytes);
   // Mapped one huge page too long, then trimmed to an aligned start.
   void* mapped =
       ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -33,6 +32,6 @@ void* AllocateLargeBlock(size_t bytes) {
   return block;
 }
 
-void FreeLargeBlock(void* block, size_t bytes) noexcept { ::munmap(block, WholeHugePages(bytes)); }
+void FreeLargeBlock(void* block, size_t bytes) noexcept { ::munmap(block, LargeBlockBytes(bytes)); }
 
 }  // namespace zelbrin
