@@ -42,6 +42,13 @@ struct LineBatch {
   std::vector<Line> lines;
   bool last = false;  // the file ends with this batch
 
+  // Room for `count` lines of about a table line's length, so that the
+  // first batches do not grow through copies of themselves.
+  void Reserve(size_t count) {
+    texts.reserve(count * 32);
+    lines.reserve(count);
+  }
+
   void Clear() {
     texts.clear();
     lines.clear();
@@ -90,6 +97,7 @@ void ReadInTwoStages(LineReader& reader, ItemTable& table) {
   constexpr size_t kBatches = 4;
   constexpr size_t kBatchLines = 8192;
   std::array<LineBatch, kBatches> batches;
+  for (LineBatch& batch : batches) batch.Reserve(kBatchLines);
   Count filled(0), empty(kBatches);
   std::atomic<bool> stop{false};  // this thread gave up: the reader must too
   std::exception_ptr failure;
