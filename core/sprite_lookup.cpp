@@ -8,12 +8,14 @@
 #include <array>
 #include <future>
 #include <iterator>
+#include <span>
 #include <utility>
 
 #include "core/in_turns.h"
 #include "core/sprite_path.h"
 #include "platform/code_page.h"
 #include "platform/io_error.h"
+#include "platform/large_allocator.h"
 #include "platform/path_resolver.h"
 
 namespace zelbrin {
@@ -440,14 +442,13 @@ bool DecodeName(TextDecoder& decoder, const ItemTable& table, size_t i, DecodedT
 #ifdef ZELBRIN_NO_CHARSET_DETECTOR
 // Without a charset detector, the system's own code page: the one that its
 // tables are most likely written in.
-std::optional<CodePage> DetectorGuess(const ItemTable&, const std::vector<uint32_t>&) {
+std::optional<CodePage> DetectorGuess(const ItemTable&, std::span<const uint32_t>) {
   return SystemCodePage();
 }
 #else
 // The code page that uchardet names for the non-ASCII texts of `entries`,
 // when it is one of ours.
-std::optional<CodePage> DetectorGuess(const ItemTable& table,
-                                      const std::vector<uint32_t>& entries) {
+std::optional<CodePage> DetectorGuess(const ItemTable& table, std::span<const uint32_t> entries) {
   uchardet_t detector = uchardet_new();
   if (detector == nullptr) return std::nullopt;
   for (const uint32_t i : entries) {
@@ -481,10 +482,12 @@ std::optional<CodePage> DetectorGuess(const ItemTable& table,
 CodePage ChooseCodePage(const ItemTable& table, PathResolver& resolver,
                         PathResolver::Directory* directory) {
   // Entries of ASCII only read the same in every code page: the others decide.
-  std::vector<uint32_t> nonAscii;
-  std::vector<uint32_t> nonAsciiNames;
+  std::vector<uint32_t, LargeAllocator<uint32_t>> nonAscii;
+  std::vector<uint32_t, LargeAllocator<uint32_t>> nonAsciiNames;
   for (size_t i = 0; i < table.SpriteNameList.size(); ++i) {
     const bool name = !IsAscii(table.SpriteNameList[i]);
+    ReserveToGrow(nonAscii, 1);
+    ReserveToGrow(nonAsciiNames, 1);
     if (name || !IsAscii(table.IdList[i])) nonAscii.push_back(static_cast<uint32_t>(i));
     if (name) nonAsciiNames.push_back(static_cast<uint32_t>(i));
   }

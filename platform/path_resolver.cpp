@@ -236,8 +236,13 @@ class PathResolver::UnicodeIndex {
 
   UnicodeIndex(const Listing& listing, std::optional<CodePage> legacy) {
     std::optional<TextDecoder> decoder;
-    std::vector<Slot> entries;
-    std::string decoded;
+    std::vector<Slot, LargeAllocator<Slot>> entries;
+    // A listing holds at most half as many names as it has slots; each is
+    // kept decoded and upper-cased, which a code page's bytes may make half
+    // as long again.
+    entries.reserve(listing.slots.size() / 2);
+    texts.reserve(listing.names.size() * (legacy ? 3 : 2));
+    std::string decoded, upper;
     for (size_t at = 0; at < listing.slots.size(); ++at) {
       const Listing::Slot& item = listing.slots[at];
       if (item.length == 0) continue;
@@ -253,12 +258,13 @@ class PathResolver::UnicodeIndex {
         if (!decoder->Decode(raw, decoded)) continue;
       }
       const auto offset = static_cast<uint32_t>(texts.size());
-      texts.append(decoded);
-      AppendUpperCase(decoded, texts);
-      const auto keyLength = static_cast<uint32_t>(texts.size() - offset - decoded.size());
-      entries.push_back({FoldedHash(std::string_view(texts).substr(offset + decoded.size())),
-                         static_cast<uint32_t>(at), offset, static_cast<uint32_t>(decoded.size()),
-                         keyLength});
+      upper.clear();
+      AppendUpperCase(decoded, upper);
+      texts.insert(texts.end(), decoded.begin(), decoded.end());
+      texts.insert(texts.end(), upper.begin(), upper.end());
+      const auto keyLength = static_cast<uint32_t>(upper.size());
+      entries.push_back({FoldedHash(upper), static_cast<uint32_t>(at), offset,
+                         static_cast<uint32_t>(decoded.size()), keyLength});
     }
     size_t capacity = 16;
     while (capacity < entries.size() * 2) capacity *= 2;
@@ -285,7 +291,7 @@ class PathResolver::UnicodeIndex {
       const Slot& slot = slots[at];
       if (slot.hash != hash || slot.keyLength != key.size()) continue;
       // Equal texts have equal keys: the exact match costs one comparison.
-      const std::string_view all(texts);
+      const std::string_view all(texts.data(), texts.size());
       Listing::Slot* item = &listing.slots[slot.entry];
       if (all.substr(slot.offset, slot.length) == text) {
         if (earlier(item, exact)) exact = item;
@@ -305,7 +311,7 @@ class PathResolver::UnicodeIndex {
     }
   }
 
-  std::string texts;
+  std::vector<char, LargeAllocator<char>> texts;
   std::vector<Slot, LargeAllocator<Slot>> slots;
   size_t mask = 0;
   size_t entries = 0;
