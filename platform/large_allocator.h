@@ -53,13 +53,14 @@ inline constexpr size_t kLargeBlockUnit = size_t{2} << 20;
 
 /// The bytes that a block of LargeAllocator asked for `bytes` really
 /// holds: a large block is made of whole blocks of kLargeBlockUnit where
-/// that adds at most half a unit, else of whole small pages.
+/// that adds at most half a unit, else of whole small pages. The bytes a
+/// block holds, asked for again, give the same block.
 inline size_t LargeBlockBytes(size_t bytes) {
   if (bytes < LargeAllocator<char>::kLargeBytes) return bytes;
-  const size_t whole = (bytes + kLargeBlockUnit - 1) / kLargeBlockUnit * kLargeBlockUnit;
-  if (whole - bytes <= kLargeBlockUnit / 2) return whole;
   constexpr size_t kSmallPage = 4096;
-  return (bytes + kSmallPage - 1) / kSmallPage * kSmallPage;
+  const size_t pages = (bytes + kSmallPage - 1) / kSmallPage * kSmallPage;
+  const size_t whole = (pages + kLargeBlockUnit - 1) / kLargeBlockUnit * kLargeBlockUnit;
+  return whole - pages <= kLargeBlockUnit / 2 ? whole : pages;
 }
 
 /// Makes room in `list`, a vector with a LargeAllocator, for `more` more

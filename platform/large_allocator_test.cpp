@@ -11,7 +11,8 @@ namespace {
 constexpr size_t kMiB = size_t{1} << 20;
 
 // A large block takes whole huge pages when that wastes at most half of
-// one, else whole small pages: never fewer bytes than asked for.
+// one, else whole small pages: never fewer bytes than asked for, and the
+// same block when its own size is asked for again.
 TEST(LargeBlockBytes, RoundsUpToWholePages) {
   const struct {
     size_t asked, held;
@@ -22,8 +23,12 @@ TEST(LargeBlockBytes, RoundsUpToWholePages) {
       {2 * kMiB + 1, 2 * kMiB + 4096},    // a second would be mostly waste
       {3 * kMiB + kMiB / 2, 4 * kMiB},    // half a page or less is added
       {4 * kMiB + 100, 4 * kMiB + 4096},  // more than half is not
+      {3 * kMiB - 1, 4 * kMiB},           // counted in whole small pages
   };
-  for (const auto& c : cases) EXPECT_EQ(LargeBlockBytes(c.asked), c.held) << c.asked;
+  for (const auto& c : cases) {
+    EXPECT_EQ(LargeBlockBytes(c.asked), c.held) << c.asked;
+    EXPECT_EQ(LargeBlockBytes(c.held), c.held) << c.asked;
+  }
 }
 
 // A list grown through ReserveToGrow keeps its elements, and once big uses
