@@ -21,13 +21,12 @@ void* AllocateLargeBlock(size_t bytes) {
   void* mapped =
       ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
-  const auto start = reinterpret_cast<uintptr_t>(mapped);
-  const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-  if (aligned > start) ::munmap(mapped, aligned - start);
-  if (const uintptr_t end = start + size + kHugePage; end > aligned + size) {
-    ::munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
-  }
-  void* block = reinterpret_cast<void*>(aligned);
+  // The bytes before the first huge page boundary go, and what is left
+  // past the block's end.
+  const size_t lead = (kHugePage - reinterpret_cast<uintptr_t>(mapped) % kHugePage) % kHugePage;
+  char* block = static_cast<char*>(mapped) + lead;
+  if (lead > 0) ::munmap(mapped, lead);
+  ::munmap(block + size, kHugePage - lead);
   ::madvise(block, size, MADV_HUGEPAGE);
   return block;
 }
