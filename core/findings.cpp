@@ -463,10 +463,17 @@ class MissingHints::NearFilter {
   std::vector<Region> regions_;
 };
 
+namespace {
+
 // The indexes 0 to count - 1 in the order of `lengthOf(index)`, shortest
-// first, by counting.
+// first, by counting, and where the indexes of each length begin in that
+// order (and, last, where the longest end).
+struct LengthOrder {
+  std::vector<uint32_t> order;
+  std::vector<size_t> firstOfLength;
+};
 template <typename LengthOf>
-std::vector<uint32_t> ByLength(size_t count, LengthOf lengthOf) {
+LengthOrder ByLength(size_t count, LengthOf lengthOf) {
   std::vector<uint32_t> lengths(count);
   size_t longest = 0;
   for (size_t k = 0; k < count; ++k) {
@@ -476,10 +483,12 @@ std::vector<uint32_t> ByLength(size_t count, LengthOf lengthOf) {
   std::vector<size_t> starts(longest + 2, 0);
   for (const uint32_t length : lengths) ++starts[length + 1];
   for (size_t m = 1; m < starts.size(); ++m) starts[m] += starts[m - 1];
-  std::vector<uint32_t> order(count);
-  for (size_t k = 0; k < count; ++k) order[starts[lengths[k]]++] = static_cast<uint32_t>(k);
-  return order;
+  LengthOrder sorted{std::vector<uint32_t>(count), starts};
+  for (size_t k = 0; k < count; ++k) sorted.order[starts[lengths[k]]++] = static_cast<uint32_t>(k);
+  return sorted;
 }
+
+}  // namespace
 
 MissingHints::MissingHints(const FolderTree& tree, std::optional<CodePage> codePage)
     : tree_(tree), codePage_(codePage) {
@@ -591,16 +600,11 @@ void MissingHints::MakeFilters() const {
   // bytes the near keys of their deletions. So each length is one run of
   // work that writes nothing another writes, for threads to take in turn,
   // and its regions stay in the cache while it is done.
-  const std::vector<uint32_t> order =
-      ByLength(files, [this](size_t k) { return names_[k].size(); });
-  // Where the names of each length begin in that order, and where the
-  // longest end.
-  std::vector<size_t> firstOfLength(keysOfLength.size() + 1, 0);
-  for (size_t k = 0; k < files; ++k) ++firstOfLength[names_[k].size() + 1];
-  for (size_t m = 1; m < firstOfLength.size(); ++m) firstOfLength[m] += firstOfLength[m - 1];
+  const LengthOrder byLength = ByLength(files, [this](size_t k) { return names_[k].size(); });
   const auto ofLength = [&](size_t m, auto visit) {
-    if (m + 1 >= firstOfLength.size()) return;
-    for (size_t at = firstOfLength[m]; at < firstOfLength[m + 1]; ++at) visit(order[at]);
+    const std::vector<size_t>& first = byLength.firstOfLength;
+    if (m + 1 >= first.size()) return;
+    for (size_t at = first[m]; at < first[m + 1]; ++at) visit(byLength.order[at]);
   };
   // The lengths with the most keys first, so that no thread is left with a
   // big one at the end.
