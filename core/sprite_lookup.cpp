@@ -486,10 +486,14 @@ CodePage ChooseCodePage(const ItemTable& table, PathResolver& resolver,
   std::vector<uint32_t, LargeAllocator<uint32_t>> nonAsciiNames;
   for (size_t i = 0; i < table.SpriteNameList.size(); ++i) {
     const bool name = !IsAscii(table.SpriteNameList[i]);
-    ReserveToGrow(nonAscii, 1);
-    ReserveToGrow(nonAsciiNames, 1);
-    if (name || !IsAscii(table.IdList[i])) nonAscii.push_back(static_cast<uint32_t>(i));
-    if (name) nonAsciiNames.push_back(static_cast<uint32_t>(i));
+    if (name || !IsAscii(table.IdList[i])) {
+      ReserveToGrow(nonAscii, 1);
+      nonAscii.push_back(static_cast<uint32_t>(i));
+    }
+    if (name) {
+      ReserveToGrow(nonAsciiNames, 1);
+      nonAsciiNames.push_back(static_cast<uint32_t>(i));
+    }
   }
   if (nonAscii.empty()) return CodePage::kUtf8;
   // Each code page is tried on a thread of its own.
