@@ -22,6 +22,7 @@
 #include "core/search_pipeline.h"
 #include "platform/atomic_file.h"
 #include "platform/io_error.h"
+#include "platform/large_allocator.h"
 #include "platform/path_resolver.h"
 #include "platform/standard_streams.h"
 #include "settings/settings_file.h"
@@ -232,6 +233,7 @@ int Check(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  SetUpHeapForOneRun();
   UseBinaryStandardStreams();
   try {
     const std::optional<Options> options = ParseArguments(argc, argv);

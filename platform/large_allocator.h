@@ -13,6 +13,16 @@ void* AllocateLargeBlock(size_t bytes);
 /// Gives back a block of AllocateLargeBlock.
 void FreeLargeBlock(void* block, size_t bytes) noexcept;
 
+/// Sets the C heap up for a process that makes one big run and ends, such
+/// as a check from the command line: one heap for every thread, grown
+/// 64 MiB at a time on huge pages where the system gives them, blocks of
+/// up to 32 MiB taken from it rather than mapped one by one, and nothing
+/// given back before the end. Each first touch of a small page of memory
+/// costs a page fault, and a run of a million entries touches tens of
+/// thousands of them. To be called first in main, before any thread
+/// starts; does nothing where the C library has no such settings.
+void SetUpHeapForOneRun();
+
 /// An allocator for the few big buffers of a search (a million-entry table,
 /// a folder index): blocks of 1 MiB and more come straight from the system
 /// (mmap, marked for transparent huge pages, or VirtualAlloc), which spares

@@ -1,8 +1,14 @@
 #include "platform/large_allocator.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace zelbrin {
 namespace {
@@ -32,5 +38,33 @@ void* AllocateLargeBlock(size_t bytes) {
 }
 
 void FreeLargeBlock(void* block, size_t bytes) noexcept { ::munmap(block, LargeBlockBytes(bytes)); }
+
+void SetUpHeapForOneRun() {
+#if defined(__GLIBC__)
+  // The threads' own arenas would grow on small pages, which the heap's
+  // huge pages below cannot reach: every thread uses the main one, and
+  // its per-thread caches keep most small blocks off its lock.
+  ::mallopt(M_ARENA_MAX, 1);
+  // Big blocks from the heap, reused once freed, not mapped afresh; and
+  // the heap never shrunk, since the break grown again would be a mapping
+  // of its own, without huge pages.
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  ::mallopt(M_TOP_PAD, 64 << 20);
+  // One block bigger than what is left at the heap's top grows it by the
+  // pad now, and the grown part is marked for huge pages from the first
+  // boundary on.
+  auto* const before = static_cast<char*>(::sbrk(0));
+  void* volatile growth = std::malloc(size_t{1} << 20);
+  auto* const after = static_cast<char*>(::sbrk(0));
+  std::free(growth);
+  // A break that cannot be read or did not move (no heap there): nothing.
+  if (after <= before) return;
+  const size_t lead = (kHugePage - reinterpret_cast<uintptr_t>(before) % kHugePage) % kHugePage;
+  if (lead < static_cast<size_t>(after - before)) {
+    ::madvise(before + lead, static_cast<size_t>(after - before) - lead, MADV_HUGEPAGE);
+  }
+#endif
+}
 
 }  // namespace zelbrin

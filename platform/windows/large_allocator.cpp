@@ -14,4 +14,7 @@ void* AllocateLargeBlock(size_t bytes) {
 
 void FreeLargeBlock(void* block, size_t) noexcept { ::VirtualFree(block, 0, MEM_RELEASE); }
 
+// The Windows heap has no settings of this kind that would help.
+void SetUpHeapForOneRun() {}
+
 }  // namespace zelbrin
