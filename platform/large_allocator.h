@@ -14,9 +14,9 @@ void* AllocateLargeBlock(size_t bytes);
 void FreeLargeBlock(void* block, size_t bytes) noexcept;
 
 /// Sets the C heap up for a process that makes one big run and ends, such
-/// as a check from the command line: one heap for every thread, grown
-/// 64 MiB at a time on huge pages where the system gives them, blocks of
-/// up to 32 MiB taken from it rather than mapped one by one, and nothing
+/// as a check from the command line: the main thread's heap grown 64 MiB
+/// at a time, on huge pages where the system gives them, blocks of up to
+/// 32 MiB taken from the heaps rather than mapped one by one, and nothing
 /// given back before the end. Each first touch of a small page of memory
 /// costs a page fault, and a run of a million entries touches tens of
 /// thousands of them. To be called first in main, before any thread

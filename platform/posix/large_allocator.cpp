@@ -41,10 +41,6 @@ void FreeLargeBlock(void* block, size_t bytes) noexcept { ::munmap(block, LargeB
 
 void SetUpHeapForOneRun() {
 #if defined(__GLIBC__)
-  // The threads' own arenas would grow on small pages, which the heap's
-  // huge pages below cannot reach: every thread uses the main one, and
-  // its per-thread caches keep most small blocks off its lock.
-  ::mallopt(M_ARENA_MAX, 1);
   // Big blocks from the heap, reused once freed, not mapped afresh; and
   // the heap never shrunk, since the break grown again would be a mapping
   // of its own, without huge pages.
