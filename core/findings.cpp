@@ -1042,6 +1042,74 @@ std::vector<MissingHints::Hint> MissingHints::For(
 
 namespace {
 
+// Names grouped by their bytes: the first name of each group, in order,
+// and each name's group (its first's place among the firsts).
+struct NameGroups {
+  std::vector<uint32_t> firsts;
+  std::vector<uint32_t> groupOf;
+};
+
+// Groups the `count` names that `textOf(k)` gives, on all cores when they
+// are many: each name is hashed in runs of the names, and the names of
+// each part of the hashes are told apart by a table of their own, so that
+// the parts go at once and each table stays small.
+template <typename TextOf>
+NameGroups GroupEqualNames(size_t count, TextOf textOf) {
+  constexpr size_t kSharedFrom = 20000;
+  const size_t parts = count < kSharedFrom ? 1 : 16;
+  const Runs runs(count, size_t{1} << 15, kSharedFrom);
+  const std::hash<std::string_view> hash;
+  std::vector<uint64_t> hashes(count);
+  // The names of each run in each part, ascending.
+  std::vector<std::vector<std::vector<uint32_t>>> inPart(runs.size(),
+                                                         std::vector<std::vector<uint32_t>>(parts));
+  EachInTurns(runs.size(), [&](size_t r) {
+    for (size_t k = runs.Begin(r); k < runs.End(r); ++k) {
+      hashes[k] = hash(textOf(k));
+      inPart[r][(hashes[k] >> 32) % parts].push_back(static_cast<uint32_t>(k));
+    }
+  });
+  // The first name with the same bytes as name k, found part by part: the
+  // names of a part are taken in ascending order, so the first of a group
+  // is the one that finds its slot free.
+  std::vector<uint32_t> firstOf(count);
+  EachInTurns(parts, [&](size_t part) {
+    size_t names = 0;
+    for (const auto& run : inPart) names += run[part].size();
+    size_t capacity = 16;
+    while (capacity < names * 2) capacity *= 2;
+    const size_t mask = capacity - 1;
+    std::vector<uint32_t> slots(capacity, 0);  // a name + 1; 0 is free
+    for (const auto& run : inPart) {
+      for (const uint32_t k : run[part]) {
+        for (size_t at = hashes[k] & mask;; at = (at + 1) & mask) {
+          if (slots[at] == 0) {
+            slots[at] = k + 1;
+            firstOf[k] = k;
+            break;
+          }
+          const uint32_t other = slots[at] - 1;
+          if (hashes[other] == hashes[k] && textOf(other) == textOf(k)) {
+            firstOf[k] = other;
+            break;
+          }
+        }
+      }
+    }
+  });
+  NameGroups groups;
+  groups.groupOf.resize(count);
+  for (size_t k = 0; k < count; ++k) {
+    if (firstOf[k] == k) {
+      groups.groupOf[k] = static_cast<uint32_t>(groups.firsts.size());
+      groups.firsts.push_back(static_cast<uint32_t>(k));
+    } else {
+      groups.groupOf[k] = groups.groupOf[firstOf[k]];
+    }
+  }
+  return groups;
+}
+
 // The notes of a run of entries, added in entry order.
 struct NoteRun {
   std::vector<uint32_t> entries;
@@ -1101,16 +1169,26 @@ Findings::Findings(const SpriteSearch& search, const ItemsIndex& index, bool orp
   for (const std::vector<uint32_t>& run : missingOf) {
     missing.insert(missing.end(), run.begin(), run.end());
   }
-  std::vector<MissingHints::Hint> hints;
+  // A name that was not valid in the code page was looked up by its
+  // bytes, and so is its hint.
+  const auto lookedUpName = [&](size_t i) {
+    return decoded != nullptr && decoded->badName[i]
+               ? search.Table().SpriteNameList[i]
+               : search.SpriteNameText(i);
+  };
+  // A hint depends on the name alone, and tables often give many entries
+  // one sprite: each name is asked once, for all the entries that miss it.
+  NameGroups sameName;
+  constexpr uint32_t kNoHint = UINT32_MAX;
+  std::vector<uint32_t> hintOfGroup;  // the file each group's name is hinted to, or kNoHint
   if (!missing.empty()) {
-    hints = index.hints.For(missing.size(), [&](size_t k, std::string& file) {
-      // A name that was not valid in the code page was looked up by its
-      // bytes, and so is its hint.
-      const size_t i = missing[k];
-      AssignSpriteFileName(file, decoded != nullptr && decoded->badName[i]
-                                     ? search.Table().SpriteNameList[i]
-                                     : search.SpriteNameText(i));
-    });
+    sameName = GroupEqualNames(missing.size(), [&](size_t k) { return lookedUpName(missing[k]); });
+    const std::vector<MissingHints::Hint> hints =
+        index.hints.For(sameName.firsts.size(), [&](size_t g, std::string& file) {
+          AssignSpriteFileName(file, lookedUpName(missing[sameName.firsts[g]]));
+        });
+    hintOfGroup.assign(sameName.firsts.size(), kNoHint);
+    for (const MissingHints::Hint& hint : hints) hintOfGroup[hint.asked] = hint.file;
   }
   // Most entries are found and have no note: only the others are looked
   // at, in the same runs of the entries.
@@ -1118,10 +1196,6 @@ Findings::Findings(const SpriteSearch& search, const ItemsIndex& index, bool orp
   const auto notesOf = [&](size_t from, size_t to, NoteRun& run) {
     size_t missingAt = static_cast<size_t>(std::lower_bound(missing.begin(), missing.end(), from) -
                                            missing.begin());
-    auto hint = std::lower_bound(hints.begin(), hints.end(), missingAt,
-                                 [](const MissingHints::Hint& hint, size_t asked) {
-                                   return hint.asked < asked;
-                                 });
     auto nextRepeated = std::lower_bound(repeated.begin(), repeated.end(), from);
     size_t speltAt = 0;
     std::unordered_map<std::string, std::string> variantNotes;  // by File()
@@ -1138,7 +1212,8 @@ Findings::Findings(const SpriteSearch& search, const ItemsIndex& index, bool orp
           note = known->second;
         }
       } else if (status == SpriteStatus::kMissing) {
-        if (hint != hints.end() && hint->asked == missingAt) note = index.hints.Text(*hint++);
+        const uint32_t group = sameName.groupOf[missingAt];
+        if (hintOfGroup[group] != kNoHint) note = index.hints.Text({group, hintOfGroup[group]});
         ++missingAt;
       }
       if (isRepeated) ++nextRepeated;

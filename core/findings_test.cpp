@@ -199,6 +199,37 @@ TEST(MissingHints, ManyNamesAtOnceGetTheHintsOfEachAlone) {
   EXPECT_EQ(batch, single);
 }
 
+// Entries that miss the same sprite share its hint, in a table big enough
+// to be asked in runs: each entry gets the hint its name gets alone.
+TEST(Findings, EveryEntryThatMissesASpriteGetsItsHint) {
+  test_support::TempDir dir;
+  for (const char* file : {"alpha.png", "sub/beta.bmp", "gamma.bmp"}) {
+    dir.Write(std::string("item/") + file, "x");
+  }
+  const char* const kNames[] = {"alpha", "beta", "Alpha", "gamna", "gamma"};
+  ItemTable table;
+  constexpr size_t kEntries = 70000;
+  for (size_t i = 0; i < kEntries; ++i) {
+    table.IdList.push_back(std::to_string(i));
+    // Every seventh entry names a sprite of its own, which has no hint.
+    table.SpriteNameList.push_back(i % 7 == 6 ? "none" + std::to_string(i) : kNames[i % 7 % 5]);
+    table.LineList.push_back(static_cast<uint32_t>(i + 1));
+    ++table.EntryCount;
+  }
+  const SpriteSearch search = LookUpSprites(table, dir / "item");
+  const Findings findings = Findings::Of(search, NativePath(dir / "item"), false);
+  const FolderTree tree{NativePath(dir / "item")};
+  const MissingHints hints(tree, std::nullopt);
+  size_t notes = 0;
+  for (size_t i = 0; i < kEntries; ++i) {
+    const std::string alone = hints.For(std::string(table.SpriteNameList[i]) + ".bmp");
+    ASSERT_EQ(findings.Note(i), alone) << "entry " << i;
+    notes += !alone.empty();
+  }
+  // alpha (twice), beta, Alpha and gamna: five in seven entries.
+  EXPECT_EQ(notes, kEntries / 7 * 5);
+}
+
 // Read in a code page, a note names files as the report shows them: each
 // component that is not UTF-8 decoded on its own, the others kept.
 TEST(Findings, NotesShowRawLegacyNamesDecodedComponentByComponent) {
