@@ -601,10 +601,18 @@ void MissingHints::MakeFilters() const {
   // work that writes nothing another writes, for threads to take in turn,
   // and its regions stay in the cache while it is done.
   const LengthOrder byLength = ByLength(files, [this](size_t k) { return names_[k].size(); });
+  // The names of a length lie apart in memory: each is asked for a few
+  // names before it is hashed.
   const auto ofLength = [&](size_t m, auto visit) {
     const std::vector<size_t>& first = byLength.firstOfLength;
     if (m + 1 >= first.size()) return;
-    for (size_t at = first[m]; at < first[m + 1]; ++at) visit(byLength.order[at]);
+    constexpr size_t kAhead = 8;
+    for (size_t at = first[m]; at < first[m + 1]; ++at) {
+      if (at + kAhead < first[m + 1]) {
+        __builtin_prefetch(NameOf(byLength.order[at + kAhead]).data());
+      }
+      visit(byLength.order[at]);
+    }
   };
   // The lengths with the most keys first, so that no thread is left with a
   // big one at the end.
