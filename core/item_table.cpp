@@ -10,22 +10,24 @@
 #include <thread>
 #include <vector>
 
+#include "platform/byte_scan.h"
 #include "platform/line_reader.h"
 
 namespace zelbrin {
 
 bool ParseItemLine(std::string_view line, ItemEntry& entry) {
-  if (const void* nul = std::memchr(line.data(), '\0', line.size())) {
-    line = line.substr(0, static_cast<const char*>(nul) - line.data());
-  }
+  // A NUL ends the line's text. One scan finds it or the first '#', which
+  // ends the Id, and another the NUL or the '#' that ends the SpriteName.
+  const size_t first = byte_scan::FindFirstOf(line, '#', '\0');
+  const bool hasName = first < line.size() && line[first] == '#';
+  if (!hasName) line = line.substr(0, first);
   if (line.empty() || line.starts_with("//")) return false;
-  size_t first = line.find('#');
-  if (first == std::string_view::npos) {
+  if (!hasName) {
     entry = {line, {}};
     return true;
   }
-  std::string_view rest = line.substr(first + 1);
-  entry = {line.substr(0, first), rest.substr(0, rest.find('#'))};
+  const std::string_view rest = line.substr(first + 1);
+  entry = {line.substr(0, first), rest.substr(0, byte_scan::FindFirstOf(rest, '#', '\0'))};
   return true;
 }
 

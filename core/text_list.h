@@ -1,14 +1,97 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/large_allocator.h"
 
 namespace zelbrin {
+
+/// Bytes back to back in one block of LargeAllocator, for TextList: a
+/// vector of chars that grows without first clearing the bytes it is about
+/// to overwrite, and copies a short text with a few moves rather than a
+/// call.
+class ByteBuffer {
+ public:
+  using value_type = char;
+
+  ByteBuffer() = default;
+  ByteBuffer(const ByteBuffer& other) { Append(other.data(), other.size()); }
+  ByteBuffer(ByteBuffer&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)),
+        size_(std::exchange(other.size_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)) {}
+  ByteBuffer& operator=(ByteBuffer other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+    return *this;
+  }
+  ~ByteBuffer() {
+    if (data_ != nullptr) LargeAllocator<char>().deallocate(data_, capacity_);
+  }
+
+  const char* data() const { return data_; }
+  size_t size() const { return size_; }
+  size_t capacity() const { return capacity_; }
+  void clear() { size_ = 0; }
+
+  void reserve(size_t bytes) {
+    if (bytes > capacity_) Reallocate(bytes);
+  }
+
+  void Append(const char* from, size_t count) {
+    if (count > capacity_ - size_) Reallocate(std::max(size_ + count, 2 * capacity_));
+    char* at = data_ + size_;
+    if (count >= 16) {
+      std::memcpy(at, from, count);
+    } else if (count >= 8) {
+      MoveTwoWords<uint64_t>(at, from, count);
+    } else if (count >= 4) {
+      MoveTwoWords<uint32_t>(at, from, count);
+    } else if (count > 0) {
+      at[0] = from[0];
+      at[count / 2] = from[count / 2];
+      at[count - 1] = from[count - 1];
+    }
+    size_ += count;
+  }
+
+  friend bool operator==(const ByteBuffer& a, const ByteBuffer& b) {
+    return std::string_view(a.data_, a.size_) == std::string_view(b.data_, b.size_);
+  }
+
+ private:
+  // Copies the `count` bytes at `from`, from sizeof(Word) up to twice that,
+  // as two words that may overlap.
+  template <typename Word>
+  static void MoveTwoWords(char* at, const char* from, size_t count) {
+    Word head, tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + count - sizeof tail, sizeof tail);
+    std::memcpy(at, &head, sizeof head);
+    std::memcpy(at + count - sizeof tail, &tail, sizeof tail);
+  }
+
+  void Reallocate(size_t capacity) {
+    LargeAllocator<char> allocator;
+    char* grown = allocator.allocate(capacity);
+    if (size_ > 0) std::memcpy(grown, data_, size_);
+    if (data_ != nullptr) allocator.deallocate(data_, capacity_);
+    data_ = grown;
+    capacity_ = capacity;
+  }
+
+  char* data_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
 
 /// An ordered list of byte strings kept back to back in one buffer: a
 /// million short texts cost their bytes plus four bytes each, not one heap
@@ -33,7 +116,7 @@ class TextList {
 
   void push_back(std::string_view text) {
     const size_t before = bytes_.size();
-    bytes_.insert(bytes_.end(), text.begin(), text.end());
+    bytes_.Append(text.data(), text.size());
     const size_t after = bytes_.size();
     // An end is kept in 32 bits; the texts from where the ends pass a
     // multiple of 4 GiB on note the bits above, which few lists ever need.
@@ -78,7 +161,7 @@ class TextList {
     return bits;
   }
 
-  std::vector<char, LargeAllocator<char>> bytes_;
+  ByteBuffer bytes_;
   std::vector<uint32_t, LargeAllocator<uint32_t>> ends_;
   std::vector<HighBits> highs_;  // ascending
 };

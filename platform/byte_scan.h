@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -53,6 +54,41 @@ inline bool WordHasByte(uint64_t word, char byte) {
 /// Whether any byte of `word` is below `limit` (at most 128).
 inline bool WordHasByteBelow(uint64_t word, unsigned char limit) {
   return ((word - kOnes * limit) & ~word & kHigh) != 0;
+}
+
+/// Where the first byte of `text` that is `a` or `b` (ASCII) stands, or
+/// text.size() when there is none. In a word the lowest byte that the test
+/// of WordHasByte marks is always one sought (only a byte above one sought
+/// may be marked wrongly), so the first mark is the place.
+inline size_t FindFirstOf(std::string_view text, char a, char b) {
+  const char* p = text.data();
+  const size_t n = text.size();
+  const auto first = [p, n, a, b](size_t from) -> size_t {
+    for (size_t at = from; at < n; ++at) {
+      if (p[at] == a || p[at] == b) return at;
+    }
+    return n;
+  };
+  if constexpr (std::endian::native != std::endian::little) return first(0);
+  const auto marks = [a, b](uint64_t word) {
+    const uint64_t x = word ^ (kOnes * static_cast<unsigned char>(a));
+    const uint64_t y = word ^ (kOnes * static_cast<unsigned char>(b));
+    return (((x - kOnes) & ~x) | ((y - kOnes) & ~y)) & kHigh;
+  };
+  if (n < 8) return first(0);
+  uint64_t word;
+  size_t at = 0;
+  for (; at + 8 <= n; at += 8) {
+    std::memcpy(&word, p + at, 8);
+    if (const uint64_t found = marks(word); found != 0) {
+      return at + static_cast<size_t>(std::countr_zero(found)) / 8;
+    }
+  }
+  if (at == n) return n;
+  // The last word overlaps the one before, whose bytes held none.
+  std::memcpy(&word, p + n - 8, 8);
+  const uint64_t found = marks(word);
+  return found == 0 ? n : n - 8 + static_cast<size_t>(std::countr_zero(found)) / 8;
 }
 
 /// Whether `text` holds any of the ASCII `bytes`.

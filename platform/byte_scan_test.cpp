@@ -27,5 +27,24 @@ TEST(ByteScan, SeesEveryPositionOfEveryLength) {
   }
 }
 
+// The first of two bytes at every place of every length, before a later
+// one of either, and after bytes one above a sought one, which the
+// word-wise test may mark wrongly when they stand above a sought byte.
+TEST(ByteScan, FindsTheFirstOfTwoBytesAtEveryPlace) {
+  for (size_t length = 0; length <= 24; ++length) {
+    const std::string text(length, '$');  // '#' + 1
+    EXPECT_EQ(FindFirstOf(text, '#', '\0'), length) << length;
+    for (size_t at = 0; at < length; ++at) {
+      for (const char sought : {'#', '\0'}) {
+        std::string with = text;
+        with[at] = sought;
+        for (size_t later = at + 1; later < length; later += 3)
+          with[later] = later % 2 ? '#' : '\0';
+        EXPECT_EQ(FindFirstOf(with, '#', '\0'), at) << length << " " << at;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zelbrin::byte_scan
