@@ -1187,16 +1187,22 @@ Findings::Findings(const SpriteSearch& search, const ItemsIndex& index, bool orp
   // A hint depends on the name alone, and tables often give many entries
   // one sprite: each name is asked once, for all the entries that miss it.
   NameGroups sameName;
-  constexpr uint32_t kNoHint = UINT32_MAX;
-  std::vector<uint32_t> hintOfGroup;  // the file each group's name is hinted to, or kNoHint
+  // The file each group's name is hinted to; few have one, so whether a
+  // group has one is asked first of bits that stay in the cache.
+  std::vector<uint32_t> hintOfGroup;
+  std::vector<bool> hinted;
   if (!missing.empty()) {
     sameName = GroupEqualNames(missing.size(), [&](size_t k) { return lookedUpName(missing[k]); });
     const std::vector<MissingHints::Hint> hints =
         index.hints.For(sameName.firsts.size(), [&](size_t g, std::string& file) {
           AssignSpriteFileName(file, lookedUpName(missing[sameName.firsts[g]]));
         });
-    hintOfGroup.assign(sameName.firsts.size(), kNoHint);
-    for (const MissingHints::Hint& hint : hints) hintOfGroup[hint.asked] = hint.file;
+    hintOfGroup.assign(sameName.firsts.size(), 0);
+    hinted.assign(sameName.firsts.size(), false);
+    for (const MissingHints::Hint& hint : hints) {
+      hintOfGroup[hint.asked] = hint.file;
+      hinted[hint.asked] = true;
+    }
   }
   // Most entries are found and have no note: only the others are looked
   // at, in the same runs of the entries.
@@ -1221,7 +1227,7 @@ Findings::Findings(const SpriteSearch& search, const ItemsIndex& index, bool orp
         }
       } else if (status == SpriteStatus::kMissing) {
         const uint32_t group = sameName.groupOf[missingAt];
-        if (hintOfGroup[group] != kNoHint) note = index.hints.Text({group, hintOfGroup[group]});
+        if (hinted[group]) note = index.hints.Text({group, hintOfGroup[group]});
         ++missingAt;
       }
       if (isRepeated) ++nextRepeated;
