@@ -114,8 +114,10 @@ std::vector<std::string> FindOrphanBitmaps(const SpriteSearch& search, const Fol
       for (size_t at = hash & mask; slots[at].bitmap != 0; at = (at + 1) & mask) {
         if (slots[at].hash != hash) continue;
         const uint32_t b = slots[at].bitmap - 1;
-        if (used[b].load(std::memory_order_relaxed) != 0 ||
-            SamePath(pieces, tree.Path(bitmaps[b]))) {
+        // A mark already made is only read: a bitmap that many entries use
+        // is not written again and again by every thread.
+        if (used[b].load(std::memory_order_relaxed) != 0) return;
+        if (SamePath(pieces, tree.Path(bitmaps[b]))) {
           used[b].store(1, std::memory_order_relaxed);
           return;
         }
