@@ -177,17 +177,20 @@ void OutputBuffer::MakeRoom(size_t bytes) {
 
 namespace {
 
+// The few tests and writers that every field of every row goes through are
+// kept inline by force: GCC otherwise calls them, several calls a row.
+
 // Whether a byte of `word` is one that a CSV field must be quoted for:
 // , " CR or LF. Most texts have no byte below ',' at all, which one test
 // tells.
-bool WordNeedsCsvQuotes(uint64_t word) {
+[[gnu::always_inline]] inline bool WordNeedsCsvQuotes(uint64_t word) {
   using byte_scan::WordHasByte;
   if (!byte_scan::WordHasByteBelow(word, ',' + 1)) return false;
   return WordHasByte(word, ',') || WordHasByte(word, '"') || WordHasByte(word, '\r') ||
          WordHasByte(word, '\n');
 }
 
-bool NeedsCsvQuotes(std::string_view text) {
+[[gnu::always_inline]] inline bool NeedsCsvQuotes(std::string_view text) {
   bool found = false;
   byte_scan::ForEachWord(text, [&](uint64_t word) { found = found || WordNeedsCsvQuotes(word); });
   return found;
@@ -209,7 +212,7 @@ void MoveTwoWords(char* at, const char* from, size_t n) {
 
 // Copies `bytes` with moves of a fixed size, which stay inline: the short
 // texts of a row cost a few instructions each, not a call.
-char* Put(char* at, std::string_view bytes) {
+[[gnu::always_inline]] inline char* Put(char* at, std::string_view bytes) {
   const char* from = bytes.data();
   const size_t n = bytes.size();
   if (n >= 16) {
@@ -280,7 +283,7 @@ size_t SizeOf(Pieces pieces) {
 
 // One CSV field made of `pieces` written back to back, in quotes when
 // `quote` says that one of them needs them.
-char* PutCsvField(char* at, Pieces pieces, bool quote) {
+[[gnu::always_inline]] inline char* PutCsvField(char* at, Pieces pieces, bool quote) {
   if (!quote) {
     for (const std::string_view piece : pieces) at = Put(at, piece);
     return at;
