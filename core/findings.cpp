@@ -1165,19 +1165,14 @@ Findings::Findings(const SpriteSearch& search, const ItemsIndex& index, bool orp
   // The hints of all missing entries are asked for at once, which costs
   // less a name than one at a time.
   const DecodedTexts* decoded = search.Decoded();
-  // The missing entries, found in runs on all cores and joined in order.
+  // The entries' notes are made in runs on all cores.
   constexpr size_t kTwoRunsFrom = 100000;
   const Runs entries(search.size(), size_t{1} << 16, kTwoRunsFrom);
-  std::vector<std::vector<uint32_t>> missingOf(entries.size());
-  EachInTurns(missingOf.size(), [&](size_t r) {
-    for (size_t i = entries.Begin(r); i < entries.End(r); ++i) {
-      if (!search.Found(i)) missingOf[r].push_back(static_cast<uint32_t>(i));
-    }
-  });
+  // The missing entries, of those not found exactly.
   std::vector<uint32_t, LargeAllocator<uint32_t>> missing;
   missing.reserve(search.MissingCount());
-  for (const std::vector<uint32_t>& run : missingOf) {
-    missing.insert(missing.end(), run.begin(), run.end());
+  for (const uint32_t i : search.NotFound()) {
+    if (!search.Found(i)) missing.push_back(i);
   }
   // A name that was not valid in the code page was looked up by its
   // bytes, and so is its hint.
@@ -1209,13 +1204,22 @@ Findings::Findings(const SpriteSearch& search, const ItemsIndex& index, bool orp
   // Most entries are found and have no note: only the others are looked
   // at, in the same runs of the entries.
   const std::vector<uint32_t>& repeated = search.Duplicates().Entries();
+  const std::vector<uint32_t>& notFound = search.NotFound();
   const auto notesOf = [&](size_t from, size_t to, NoteRun& run) {
     size_t missingAt = static_cast<size_t>(std::lower_bound(missing.begin(), missing.end(), from) -
                                            missing.begin());
     auto nextRepeated = std::lower_bound(repeated.begin(), repeated.end(), from);
+    auto nextNotFound = std::lower_bound(notFound.begin(), notFound.end(), from);
     size_t speltAt = 0;
     std::unordered_map<std::string, std::string> variantNotes;  // by File()
-    for (size_t i = from; i < to; ++i) {
+    // Only the entries not found and those with a repeated Id may have a
+    // note: the two lists are walked together.
+    for (;;) {
+      const size_t i = std::min<size_t>(
+          nextNotFound != notFound.end() && *nextNotFound < to ? *nextNotFound : to,
+          nextRepeated != repeated.end() && *nextRepeated < to ? *nextRepeated : to);
+      if (i == to) break;
+      if (nextNotFound != notFound.end() && *nextNotFound == i) ++nextNotFound;
       const SpriteStatus status = search.Status(i);
       const bool isRepeated = nextRepeated != repeated.end() && *nextRepeated == i;
       if (status == SpriteStatus::kFound && !isRepeated) continue;

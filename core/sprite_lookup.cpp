@@ -50,7 +50,8 @@ bool SpeltAsLookedUp(std::string_view spelling, std::array<std::string_view, 2> 
 
 SpriteSearch::SpriteSearch(ItemTable table, std::string itemsFolder, std::vector<bool> found,
                            std::vector<bool> foundIgnoringCase, SpeltFiles spelt,
-                           std::shared_ptr<const DecodedTexts> decoded, DuplicateIds duplicates)
+                           std::shared_ptr<const DecodedTexts> decoded, DuplicateIds duplicates,
+                           std::optional<std::vector<uint32_t>> notFound)
     : table_(std::move(table)),
       itemsFolder_(std::move(itemsFolder)),
       found_(std::move(found)),
@@ -62,6 +63,14 @@ SpriteSearch::SpriteSearch(ItemTable table, std::string itemsFolder, std::vector
       duplicates_(std::move(duplicates)),
       decoded_(std::move(decoded)) {
   ignoringCase_.resize(found_.size(), false);
+  if (notFound) {
+    notFound_ = std::move(*notFound);
+    return;
+  }
+  notFound_.reserve(found_.size() - foundCount_ + ignoringCaseCount_);
+  for (size_t i = 0; i < found_.size(); ++i) {
+    if (!found_[i] || ignoringCase_[i]) notFound_.push_back(static_cast<uint32_t>(i));
+  }
 }
 
 std::string_view SpriteSearch::ItemsFolderText() const {
@@ -340,12 +349,16 @@ std::vector<LookupRun> InRuns(const Runs& cut, LookUp lookUp) {
 template <typename LookedUp>
 void TakeAnswers(std::vector<LookupRun>& runs, PathResolver& resolver,
                  PathResolver::Directory* directory, LookedUp lookedUp, std::vector<bool>& found,
-                 std::vector<bool>& ignoringCase, SpeltFiles& spelt) {
+                 std::vector<bool>& ignoringCase, SpeltFiles& spelt,
+                 std::vector<uint32_t>& notFound) {
   std::vector<std::pair<uint32_t, std::string>> spelling;
   size_t spellings = 0;
   for (const LookupRun& run : runs) spellings += run.spelt.size();
   spelling.reserve(spellings);
   std::vector<size_t> askAgain;
+  // The entries asked again are taken as not found until they are answered.
+  notFound.clear();
+  notFound.reserve(found.size());
   for (LookupRun& run : runs) {
     for (size_t k = 0; k < run.end - run.begin; ++k) {
       const size_t i = run.begin + k;
@@ -353,6 +366,7 @@ void TakeAnswers(std::vector<LookupRun>& runs, PathResolver& resolver,
                  run.answers[k] == LookupRun::kFoundIgnoringCase;
       ignoringCase[i] = run.answers[k] == LookupRun::kFoundIgnoringCase;
       if (run.answers[k] == LookupRun::kAskAgain) askAgain.push_back(i);
+      if (run.answers[k] != LookupRun::kFound) notFound.push_back(static_cast<uint32_t>(i));
     }
     std::move(run.spelt.begin(), run.spelt.end(), std::back_inserter(spelling));
   }
@@ -366,6 +380,9 @@ void TakeAnswers(std::vector<LookupRun>& runs, PathResolver& resolver,
     found[i] = resolver.IsFile(directory, name, &path, &exact);
     ignoringCase[i] = found[i] && !exact;
     if (found[i] && !SpeltAsLookedUp(path, pieces)) spelling.emplace_back(i, path);
+  }
+  if (!askAgain.empty()) {
+    std::erase_if(notFound, [&](uint32_t i) { return found[i] && !ignoringCase[i]; });
   }
   std::sort(spelling.begin(), spelling.end());
   size_t bytes = 0;
@@ -582,6 +599,9 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
   std::vector<bool> found(count, false);
   std::vector<bool> ignoringCase(count, false);
   SpeltFiles spelt;
+  // Without a folder to look in, the search works out which entries are
+  // not found itself.
+  std::optional<std::vector<uint32_t>> notFound;
   if (choice.IsBytes()) {
     if (directory != nullptr) {
       // A big table's lookups go in runs that threads take in turn, beside
@@ -593,11 +613,12 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
       TakeAnswers(
           runs, resolver, directory,
           [&](size_t i) { return std::pair(LookedUpAs(nullptr, table, i), NameMatching()); }, found,
-          ignoringCase, spelt);
+          ignoringCase, spelt, notFound.emplace());
     }
     DuplicateIds repeated = duplicates.get();
     return SpriteSearch(std::move(table), std::move(folder.text_), std::move(found),
-                        std::move(ignoringCase), std::move(spelt), nullptr, std::move(repeated));
+                        std::move(ignoringCase), std::move(spelt), nullptr, std::move(repeated),
+                        std::move(notFound));
   }
 
   const bool detect = choice.kind == CodePageChoice::Kind::kAuto;
@@ -633,12 +654,12 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
           return std::pair(LookedUpAs(decoded.get(), table, i),
                            MatchingFor(!decoded->badName[i], codePage));
         },
-        found, ignoringCase, spelt);
+        found, ignoringCase, spelt, notFound.emplace());
   }
   DuplicateIds repeated = duplicates.get();
   return SpriteSearch(std::move(table), std::move(folder.text_), std::move(found),
                       std::move(ignoringCase), std::move(spelt), std::move(decoded),
-                      std::move(repeated));
+                      std::move(repeated), std::move(notFound));
 }
 
 }  // namespace zelbrin

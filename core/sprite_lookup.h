@@ -102,9 +102,12 @@ class SpriteSearch {
   SpriteSearch() = default;
   /// `foundIgnoringCase` marks the found entries that matched only by
   /// ignoring case; missing marks are taken as false.
+  /// `notFound`, when given, lists the entries that the marks do not give
+  /// as found exactly (see NotFound), which saves a walk of them all.
   SpriteSearch(ItemTable table, std::string itemsFolder, std::vector<bool> found,
                std::vector<bool> foundIgnoringCase = {}, SpeltFiles spelt = {},
-               std::shared_ptr<const DecodedTexts> decoded = nullptr, DuplicateIds duplicates = {});
+               std::shared_ptr<const DecodedTexts> decoded = nullptr, DuplicateIds duplicates = {},
+               std::optional<std::vector<uint32_t>> notFound = std::nullopt);
 
   size_t size() const { return found_.size(); }
   const ItemTable& Table() const { return table_; }
@@ -122,6 +125,10 @@ class SpriteSearch {
   }
   /// How many found entries matched only by ignoring case.
   size_t CaseMismatchCount() const { return ignoringCaseCount_; }
+  /// The entries whose status is not found (missing or case mismatch),
+  /// ascending: most of a table is found, and what is reported of an entry
+  /// beyond its row is about these and the repeated Ids.
+  const std::vector<uint32_t>& NotFound() const { return notFound_; }
 
   /// The entries whose Id appeared on an earlier line.
   const DuplicateIds& Duplicates() const { return duplicates_; }
@@ -177,6 +184,7 @@ class SpriteSearch {
   size_t foundCount_ = 0;
   std::vector<bool> ignoringCase_;
   size_t ignoringCaseCount_ = 0;
+  std::vector<uint32_t> notFound_;
   SpeltFiles spelt_;
   DuplicateIds duplicates_;
   std::shared_ptr<const DecodedTexts> decoded_;

@@ -89,6 +89,7 @@ TEST(LookUpSprites, MissingFolderMarksEverything) {
   test_support::TempDir dir;
   SpriteSearch search = LookUpSprites(TableOf({{"1", "a"}, {"2", "b"}}), dir / "none");
   EXPECT_EQ(search.MissingCount(), 2u);
+  EXPECT_EQ(search.NotFound(), (std::vector<uint32_t>{0, 1}));
   EXPECT_EQ(LookUpSprites(ItemTable{}, dir / "none").size(), 0u);
 }
 
@@ -153,6 +154,13 @@ TEST_P(BigTable, GivesEachEntryItsOwnAnswer) {
   std::string found;
   for (size_t i = 0; i < kEntries; ++i) found += "fcm"[static_cast<int>(search.Status(i))];
   EXPECT_EQ(found, expected);
+  // The entries not found exactly, those asked again included: the links
+  // that lead to a file are found exactly only when asked again.
+  std::vector<uint32_t> notFound;
+  for (size_t i = 0; i < kEntries; ++i) {
+    if (expected[i] != 'f') notFound.push_back(static_cast<uint32_t>(i));
+  }
+  EXPECT_EQ(search.NotFound(), notFound);
   EXPECT_EQ(search.Decoded() != nullptr, decodes);
   if (decodes) {
     EXPECT_EQ(search.Decoded()->badEntries, (kEntries + 1) / 6);
