@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <functional>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/large_allocator.h"
 
@@ -64,9 +66,97 @@ void FindRepeated(const ItemTable& table, unsigned indexBits, std::vector<uint32
   }
 }
 
+// A canonical decimal Id ("0", or up to 18 digits with no leading 0) as
+// its number; other Ids give nothing. Two canonical Ids are the same bytes
+// exactly when they are the same number.
+std::optional<uint64_t> DecimalValue(std::string_view id) {
+  if (id.empty() || id.size() > 18 || (id[0] == '0' && id.size() > 1)) return std::nullopt;
+  uint64_t value = 0;
+  for (const char c : id) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return value;
+}
+
+// Bits for the numbers below a limit, all 0 at first; a big set is a
+// block of the system's whose pages are touched only where a number falls.
+class NumberBits {
+ public:
+  explicit NumberBits(uint64_t limit) : words_((limit + 63) / 64) {
+    if (words_ * sizeof(uint64_t) >= LargeAllocator<char>::kLargeBytes) {
+      large_ = static_cast<uint64_t*>(AllocateLargeBlock(words_ * sizeof(uint64_t)));
+      bits_ = large_;
+    } else {
+      small_.assign(words_, 0);
+      bits_ = small_.data();
+    }
+  }
+  ~NumberBits() {
+    if (large_ != nullptr) FreeLargeBlock(large_, words_ * sizeof(uint64_t));
+  }
+  NumberBits(const NumberBits&) = delete;
+  NumberBits& operator=(const NumberBits&) = delete;
+
+  bool Has(uint64_t number) const { return (bits_[number / 64] >> (number % 64) & 1) != 0; }
+  // Sets the bit of `number`; whether it was set before.
+  bool TestAndSet(uint64_t number) {
+    uint64_t& word = bits_[number / 64];
+    const uint64_t bit = uint64_t{1} << (number % 64);
+    const bool was = (word & bit) != 0;
+    word |= bit;
+    return was;
+  }
+
+ private:
+  size_t words_;
+  std::vector<uint64_t> small_;
+  uint64_t* large_ = nullptr;
+  uint64_t* bits_ = nullptr;
+};
+
+// FindRepeated for a table whose Ids are all canonical decimal numbers
+// below `limit`, as item tables mostly number their items: the numbers
+// seen are bits, which a table numbered upward writes one after another,
+// and only the repeated numbers are looked up again for their first line.
+// False, with nothing found, when an Id is not such a number.
+bool FindRepeatedNumbers(const ItemTable& table, uint64_t limit, std::vector<uint32_t>& entries,
+                         std::vector<uint32_t>& firstLines) {
+  const size_t count = table.IdList.size();
+  NumberBits seen(limit), repeated(limit);
+  for (size_t i = 0; i < count; ++i) {
+    const std::optional<uint64_t> number = DecimalValue(table.IdList[i]);
+    if (!number || *number >= limit) {
+      entries.clear();
+      return false;
+    }
+    if (seen.TestAndSet(*number)) {
+      repeated.TestAndSet(*number);
+      entries.push_back(static_cast<uint32_t>(i));
+    }
+  }
+  if (entries.empty()) return true;
+  // The first line of each repeated number, from the entries up to the
+  // last repeat.
+  std::unordered_map<uint64_t, uint32_t> firstLineOf;
+  for (size_t i = 0; i <= entries.back(); ++i) {
+    const uint64_t number = *DecimalValue(table.IdList[i]);
+    if (repeated.Has(number)) firstLineOf.try_emplace(number, table.LineList[i]);
+  }
+  firstLines.reserve(entries.size());
+  for (const uint32_t i : entries) {
+    firstLines.push_back(firstLineOf.at(*DecimalValue(table.IdList[i])));
+  }
+  return true;
+}
+
 }  // namespace
 
 DuplicateIds::DuplicateIds(const ItemTable& table) {
+  // Numbers up to 64 times as many as the entries take at most 8 bytes an
+  // entry in bits, most of them never touched.
+  const uint64_t limit = uint64_t{64} * table.IdList.size() + 4096;
+  if (FindRepeatedNumbers(table, limit, entries_, firstLines_)) return;
   // Four bytes a slot while they leave a tag of a byte or more beside the
   // index, eight for tables of more than 2^24 entries.
   const auto indexBits = static_cast<unsigned>(std::bit_width(table.IdList.size()));

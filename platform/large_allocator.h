@@ -8,7 +8,8 @@
 namespace zelbrin {
 
 /// A block of `bytes` straight from the system, on huge pages where it can
-/// give them; throws std::bad_alloc when it has none.
+/// give them, its bytes all 0 and its pages not touched yet; throws
+/// std::bad_alloc when it has none.
 void* AllocateLargeBlock(size_t bytes);
 /// Gives back a block of AllocateLargeBlock.
 void FreeLargeBlock(void* block, size_t bytes) noexcept;
