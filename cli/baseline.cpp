@@ -118,27 +118,34 @@ std::string BaselineText(std::vector<std::string> keys) {
 
 namespace {
 
-// The bytes of the file at `path`.
-std::string ReadWholeFile(const NativePath& path) {
+// The bytes of the file at `path`, read straight into their block: as
+// many as its size says, then more while there are.
+template <typename Text>
+Text ReadWholeFile(const NativePath& path) {
   const ReadableFile file(path);
   if (file.Error() != 0) throw IoError("cannot open", path, file.Error());
-  std::string bytes;
-  bytes.reserve(static_cast<size_t>(file.Stamp().size));
-  char block[1 << 16];
+  constexpr size_t kStep = size_t{1} << 16;
+  Text bytes;
+  bytes.resize(static_cast<size_t>(file.Stamp().size) + 1);
+  size_t have = 0;
   for (;;) {
+    if (have == bytes.size()) bytes.resize(have + std::max(kStep, have / 2));
     int error = 0;
-    const int64_t got = ReadFromFile(file.Descriptor(), block, sizeof block, error);
-    if (got == 0) return bytes;
+    const int64_t got =
+        ReadFromFile(file.Descriptor(), bytes.data() + have, bytes.size() - have, error);
     if (got < 0) throw IoError("cannot read", path, error);
-    bytes.append(block, static_cast<size_t>(got));
+    if (got == 0) break;
+    have += static_cast<size_t>(got);
   }
+  bytes.resize(have);
+  return bytes;
 }
 
 }  // namespace
 
 Baseline Baseline::Read(const NativePath& path) {
   Baseline baseline;
-  baseline.file_ = ReadWholeFile(path);
+  baseline.file_ = ReadWholeFile<decltype(baseline.file_)>(path);
   const std::string_view bytes = baseline.file_;
   if (bytes.size() >= (size_t{1} << 31)) {
     throw std::runtime_error(path.Shown() + ": a baseline of 2 GiB or more is too large");

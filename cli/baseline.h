@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/finding_list.h"
+#include "platform/large_allocator.h"
 #include "platform/native_path.h"
 
 namespace zelbrin {
@@ -57,9 +58,12 @@ class Baseline {
   Slot& SlotOf(std::string_view key, uint64_t hash);
   void Add(std::string_view key, size_t offset);
 
-  std::string file_;
+  // A baseline of a big table's findings is tens of MiB, read beside the
+  // check on a thread whose own heap grows on small pages, each first
+  // touch a page fault: its file and table take large blocks.
+  std::basic_string<char, std::char_traits<char>, LargeAllocator<char>> file_;
   std::string extra_;
-  std::vector<Slot> slots_;
+  std::vector<Slot, LargeAllocator<Slot>> slots_;
 };
 
 /// Appends `text` to `line` as a baseline field.
