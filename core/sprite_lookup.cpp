@@ -262,8 +262,11 @@ void LookUpRun(PathResolver& resolver, PathResolver::Directory* directory, const
   for (size_t i = run.begin; i < run.end; ++i) bytes += table.SpriteNameList[i].size();
   // A byte takes at most three in UTF-8 (U+FFFD for a bad one).
   run.names.reserve(count, bytes * 3);
+  // The name of each file found, as the listing holds it: copied only when
+  // it is not spelt as the entry looked it up.
+  std::string_view listed;
   LookUpEach(
-      resolver, directory, count, true,
+      resolver, directory, count, false,
       [&](size_t k, std::string& file, std::string& key) {
         bool valid = true;
         const NameMatching matching =
@@ -272,21 +275,21 @@ void LookUpRun(PathResolver& resolver, PathResolver::Directory* directory, const
         run.bad[k] = !valid;
         return matching;
       },
-      [&](const PathResolver::PreparedName& name, std::string* spelt) {
+      [&](const PathResolver::PreparedName& name, std::string*) {
         bool exact = true;
         const std::optional<bool> answer =
-            PathResolver::IsFileInListing(directory, name, spelt, &exact);
+            PathResolver::IsFileInListingSpelt(directory, name, listed, &exact);
         if (!answer) return LookupRun::kAskAgain;
         if (!*answer) return LookupRun::kMissing;
         return exact ? LookupRun::kFound : LookupRun::kFoundIgnoringCase;
       },
-      [&](size_t k, LookupRun::Answer answer, const std::string& spelling) {
+      [&](size_t k, LookupRun::Answer answer, const std::string&) {
         run.answers[k] = answer;
         if (answer == LookupRun::kFound || answer == LookupRun::kFoundIgnoringCase) {
           const std::string_view name =
               run.bad[k] ? table.SpriteNameList[run.begin + k] : run.names[k];
-          if (!SpeltAsLookedUp(spelling, SpriteFilePieces(name))) {
-            run.spelt.emplace_back(static_cast<uint32_t>(run.begin + k), spelling);
+          if (!SpeltAsLookedUp(listed, SpriteFilePieces(name))) {
+            run.spelt.emplace_back(static_cast<uint32_t>(run.begin + k), listed);
           }
         }
         return true;

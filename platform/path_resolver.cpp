@@ -598,6 +598,14 @@ bool PathResolver::IsFile(Directory* base, const PreparedName& name, std::string
 
 std::optional<bool> PathResolver::IsFileInListing(Directory* base, const PreparedName& name,
                                                   std::string* spelt, bool* exact) {
+  std::string_view listed;
+  const std::optional<bool> answer = IsFileInListingSpelt(base, name, listed, exact);
+  if (answer.value_or(false) && spelt != nullptr) spelt->assign(listed);
+  return answer;
+}
+
+std::optional<bool> PathResolver::IsFileInListingSpelt(Directory* base, const PreparedName& name,
+                                                       std::string_view& spelt, bool* exact) {
   if (!name.single || !base->listed) return std::nullopt;
   Listing* listing = base->listing;
   if (listing == nullptr) return std::nullopt;
@@ -619,7 +627,7 @@ std::optional<bool> PathResolver::IsFileInListing(Directory* base, const Prepare
   if (item == nullptr) return false;
   if (item->kind == Kind::kUnknown) return std::nullopt;
   if (item->kind != Kind::kFile) return false;
-  if (spelt != nullptr) spelt->assign(listing->Name(*item));
+  spelt = listing->Name(*item);
   if (exact != nullptr) *exact = exactMatch;
   return true;
 }

@@ -169,6 +169,11 @@ class PathResolver {
   /// not known yet, a folder not made ready); IsFile answers those.
   static std::optional<bool> IsFileInListing(Directory* base, const PreparedName& name,
                                              std::string* spelt = nullptr, bool* exact = nullptr);
+  /// The same, with `spelt` set to the file's name as the listing holds it,
+  /// valid as long as the resolver: no copy for a name that is most often
+  /// spelt as it was looked up.
+  static std::optional<bool> IsFileInListingSpelt(Directory* base, const PreparedName& name,
+                                                  std::string_view& spelt, bool* exact = nullptr);
 
   /// Starts loading, without waiting, what IsFile(base, name) will read, so
   /// that a batch of lookups overlaps its memory accesses: stage 0 loads the
