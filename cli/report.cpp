@@ -199,34 +199,11 @@ namespace {
 // The writers below put bytes at `at`, in room made for them (see
 // OutputBuffer::Room), and return the end of what they put.
 
-// Copies the `n` bytes at `from`, from sizeof(Word) up to twice that, as
-// two words that may overlap.
-template <typename Word>
-void MoveTwoWords(char* at, const char* from, size_t n) {
-  Word head, tail;
-  std::memcpy(&head, from, sizeof head);
-  std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
-  std::memcpy(at, &head, sizeof head);
-  std::memcpy(at + n - sizeof tail, &tail, sizeof tail);
-}
-
-// Copies `bytes` with moves of a fixed size, which stay inline: the short
-// texts of a row cost a few instructions each, not a call.
+// Copies `bytes` (see byte_scan::CopyShort): the short texts of a row
+// cost a few instructions each, not a call.
 [[gnu::always_inline]] inline char* Put(char* at, std::string_view bytes) {
-  const char* from = bytes.data();
-  const size_t n = bytes.size();
-  if (n >= 16) {
-    std::memcpy(at, from, n);
-  } else if (n >= 8) {
-    MoveTwoWords<uint64_t>(at, from, n);
-  } else if (n >= 4) {
-    MoveTwoWords<uint32_t>(at, from, n);
-  } else if (n > 0) {
-    at[0] = from[0];
-    at[n / 2] = from[n / 2];
-    at[n - 1] = from[n - 1];
-  }
-  return at + n;
+  byte_scan::CopyShort(at, bytes.data(), bytes.size());
+  return at + bytes.size();
 }
 
 // The most digits a size_t has in decimal.

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/byte_scan.h"
 #include "platform/large_allocator.h"
 
 namespace zelbrin {
@@ -48,18 +49,7 @@ class ByteBuffer {
 
   void Append(const char* from, size_t count) {
     if (count > capacity_ - size_) Reallocate(std::max(size_ + count, 2 * capacity_));
-    char* at = data_ + size_;
-    if (count >= 16) {
-      std::memcpy(at, from, count);
-    } else if (count >= 8) {
-      MoveTwoWords<uint64_t>(at, from, count);
-    } else if (count >= 4) {
-      MoveTwoWords<uint32_t>(at, from, count);
-    } else if (count > 0) {
-      at[0] = from[0];
-      at[count / 2] = from[count / 2];
-      at[count - 1] = from[count - 1];
-    }
+    byte_scan::CopyShort(data_ + size_, from, count);
     size_ += count;
   }
 
@@ -68,17 +58,6 @@ class ByteBuffer {
   }
 
  private:
-  // Copies the `count` bytes at `from`, from sizeof(Word) up to twice that,
-  // as two words that may overlap.
-  template <typename Word>
-  static void MoveTwoWords(char* at, const char* from, size_t count) {
-    Word head, tail;
-    std::memcpy(&head, from, sizeof head);
-    std::memcpy(&tail, from + count - sizeof tail, sizeof tail);
-    std::memcpy(at, &head, sizeof head);
-    std::memcpy(at + count - sizeof tail, &tail, sizeof tail);
-  }
-
   void Reallocate(size_t capacity) {
     LargeAllocator<char> allocator;
     char* grown = allocator.allocate(capacity);

@@ -56,6 +56,30 @@ inline bool WordHasByteBelow(uint64_t word, unsigned char limit) {
   return ((word - kOnes * limit) & ~word & kHigh) != 0;
 }
 
+/// Copies the `n` bytes at `from` to `at` with moves of a fixed size, which
+/// stay inline: a short text costs a few instructions, not a call. From 4
+/// bytes on, as two words that may overlap.
+[[gnu::always_inline]] inline void CopyShort(char* at, const char* from, size_t n) {
+  const auto twoWords = [at, from, n](auto word) {
+    decltype(word) head, tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+    std::memcpy(at, &head, sizeof head);
+    std::memcpy(at + n - sizeof tail, &tail, sizeof tail);
+  };
+  if (n >= 16) {
+    std::memcpy(at, from, n);
+  } else if (n >= 8) {
+    twoWords(uint64_t{});
+  } else if (n >= 4) {
+    twoWords(uint32_t{});
+  } else if (n > 0) {
+    at[0] = from[0];
+    at[n / 2] = from[n / 2];
+    at[n - 1] = from[n - 1];
+  }
+}
+
 /// Where the first byte of `text` that is `a` or `b` (ASCII) stands, or
 /// text.size() when there is none. In a word the lowest byte that the test
 /// of WordHasByte marks is always one sought (only a byte above one sought
