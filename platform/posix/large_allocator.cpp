@@ -19,6 +19,11 @@ namespace {
 // a time.
 constexpr size_t kHugePage = kLargeBlockUnit;
 
+// The bytes from `at` up to the next huge page boundary (none when it is one).
+size_t BytesToHugePage(const void* at) {
+  return (kHugePage - reinterpret_cast<uintptr_t>(at) % kHugePage) % kHugePage;
+}
+
 }  // namespace
 
 void* AllocateLargeBlock(size_t bytes) {
@@ -29,7 +34,7 @@ void* AllocateLargeBlock(size_t bytes) {
   if (mapped == MAP_FAILED) throw std::bad_alloc();
   // The bytes before the first huge page boundary go, and what is left
   // past the block's end.
-  const size_t lead = (kHugePage - reinterpret_cast<uintptr_t>(mapped) % kHugePage) % kHugePage;
+  const size_t lead = BytesToHugePage(mapped);
   char* block = static_cast<char*>(mapped) + lead;
   if (lead > 0) ::munmap(mapped, lead);
   ::munmap(block + size, kHugePage - lead);
@@ -56,7 +61,7 @@ void SetUpHeapForOneRun() {
   std::free(growth);
   // A break that cannot be read or did not move (no heap there): nothing.
   if (after <= before) return;
-  const size_t lead = (kHugePage - reinterpret_cast<uintptr_t>(before) % kHugePage) % kHugePage;
+  const size_t lead = BytesToHugePage(before);
   if (lead < static_cast<size_t>(after - before)) {
     ::madvise(before + lead, static_cast<size_t>(after - before) - lead, MADV_HUGEPAGE);
   }
