@@ -45,11 +45,16 @@ inline void ForEachWord(std::string_view text, Visit visit) {
   }
 }
 
-/// Whether any byte of `word` equals the ASCII byte `byte`.
-inline bool WordHasByte(uint64_t word, char byte) {
-  uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
-  return ((x - kOnes) & ~x & kHigh) != 0;
+/// The high bit of each byte of `word` that equals the ASCII byte `byte`.
+/// Only a byte above one that equals it may be marked wrongly: the lowest
+/// mark is always right.
+inline uint64_t ByteMarks(uint64_t word, char byte) {
+  const uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
+  return (x - kOnes) & ~x & kHigh;
 }
+
+/// Whether any byte of `word` equals the ASCII byte `byte`.
+inline bool WordHasByte(uint64_t word, char byte) { return ByteMarks(word, byte) != 0; }
 
 /// Whether any byte of `word` is below `limit` (at most 128).
 inline bool WordHasByteBelow(uint64_t word, unsigned char limit) {
@@ -81,9 +86,7 @@ inline bool WordHasByteBelow(uint64_t word, unsigned char limit) {
 }
 
 /// Where the first byte of `text` that is `a` or `b` (ASCII) stands, or
-/// text.size() when there is none. In a word the lowest byte that the test
-/// of WordHasByte marks is always one sought (only a byte above one sought
-/// may be marked wrongly), so the first mark is the place.
+/// text.size() when there is none: the lowest of a word's ByteMarks.
 inline size_t FindFirstOf(std::string_view text, char a, char b) {
   const char* p = text.data();
   const size_t n = text.size();
@@ -94,11 +97,7 @@ inline size_t FindFirstOf(std::string_view text, char a, char b) {
     return n;
   };
   if constexpr (std::endian::native != std::endian::little) return first(0);
-  const auto marks = [a, b](uint64_t word) {
-    const uint64_t x = word ^ (kOnes * static_cast<unsigned char>(a));
-    const uint64_t y = word ^ (kOnes * static_cast<unsigned char>(b));
-    return (((x - kOnes) & ~x) | ((y - kOnes) & ~y)) & kHigh;
-  };
+  const auto marks = [a, b](uint64_t word) { return ByteMarks(word, a) | ByteMarks(word, b); };
   if (n < 8) return first(0);
   uint64_t word;
   size_t at = 0;
