@@ -126,28 +126,21 @@ FindingList::FindingList(const SpriteSearch& search, const Findings& findings, K
     : hasBaseline_(baseline != nullptr) {
   findings_.reserve(search.MissingCount() + search.CaseMismatchCount() +
                     search.Duplicates().size() + findings.Orphans().size());
-  // Only the entries not found and those with a repeated Id have findings:
-  // the two lists, both ascending, are walked together, an entry's status
-  // before its Id.
-  const std::vector<uint32_t>& notFound = search.NotFound();
-  const std::vector<uint32_t>& repeated = search.Duplicates().Entries();
-  size_t n = 0, r = 0, duplicateAt = 0;
-  while (n < notFound.size() || r < repeated.size()) {
-    const uint32_t at = std::min(n < notFound.size() ? notFound[n] : UINT32_MAX,
-                                 r < repeated.size() ? repeated[r] : UINT32_MAX);
-    if (n < notFound.size() && notFound[n] == at) {
-      const bool missing = search.Status(at) == SpriteStatus::kMissing;
-      findings_.push_back({at, missing ? FindingKind::kMissing : FindingKind::kCaseMismatch, false,
-                           false});
-      ++n;
+  // An entry's status comes before its repeated Id.
+  size_t duplicateAt = 0;
+  search.ForEachOfNote(0, search.size(), [&](size_t i, bool repeated) {
+    const auto at = static_cast<uint32_t>(i);
+    switch (search.Status(i)) {
+      case SpriteStatus::kFound: break;
+      case SpriteStatus::kCaseMismatch:
+        findings_.push_back({at, FindingKind::kCaseMismatch, false, false});
+        break;
+      case SpriteStatus::kMissing: findings_.push_back({at, FindingKind::kMissing, false, false});
     }
-    if (r < repeated.size() && repeated[r] == at) {
-      if (search.Duplicates().FirstLineOf(at, duplicateAt) != 0) {
-        findings_.push_back({at, FindingKind::kDuplicateId, false, false});
-      }
-      ++r;
+    if (repeated && search.Duplicates().FirstLineOf(i, duplicateAt) != 0) {
+      findings_.push_back({at, FindingKind::kDuplicateId, false, false});
     }
-  }
+  });
   for (size_t k = 0; k < findings.Orphans().size(); ++k) {
     findings_.push_back({static_cast<uint32_t>(k), FindingKind::kOrphan, false, false});
   }

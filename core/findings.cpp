@@ -1202,27 +1202,14 @@ Findings::Findings(const SpriteSearch& search, const ItemsIndex& index, bool orp
     }
   }
   // Most entries are found and have no note: only the others are looked
-  // at, in the same runs of the entries.
-  const std::vector<uint32_t>& repeated = search.Duplicates().Entries();
-  const std::vector<uint32_t>& notFound = search.NotFound();
+  // at (see SpriteSearch::ForEachOfNote), in the same runs of the entries.
   const auto notesOf = [&](size_t from, size_t to, NoteRun& run) {
     size_t missingAt = static_cast<size_t>(std::lower_bound(missing.begin(), missing.end(), from) -
                                            missing.begin());
-    auto nextRepeated = std::lower_bound(repeated.begin(), repeated.end(), from);
-    auto nextNotFound = std::lower_bound(notFound.begin(), notFound.end(), from);
     size_t speltAt = 0;
     std::unordered_map<std::string, std::string> variantNotes;  // by File()
-    // Only the entries not found and those with a repeated Id may have a
-    // note: the two lists are walked together.
-    for (;;) {
-      const size_t i = std::min<size_t>(
-          nextNotFound != notFound.end() && *nextNotFound < to ? *nextNotFound : to,
-          nextRepeated != repeated.end() && *nextRepeated < to ? *nextRepeated : to);
-      if (i == to) break;
-      if (nextNotFound != notFound.end() && *nextNotFound == i) ++nextNotFound;
+    search.ForEachOfNote(from, to, [&](size_t i, bool) {
       const SpriteStatus status = search.Status(i);
-      const bool isRepeated = nextRepeated != repeated.end() && *nextRepeated == i;
-      if (status == SpriteStatus::kFound && !isRepeated) continue;
       std::string note;
       if (status == SpriteStatus::kCaseMismatch) {
         // Entries of one file share its note, made once.
@@ -1236,9 +1223,8 @@ Findings::Findings(const SpriteSearch& search, const ItemsIndex& index, bool orp
         if (hinted[group]) note = index.hints.Text({group, hintOfGroup[group]});
         ++missingAt;
       }
-      if (isRepeated) ++nextRepeated;
       run.Add(i, std::move(note), search);
-    }
+    });
   };
   std::vector<NoteRun> runs(entries.size());
   EachInTurns(runs.size(), [&](size_t r) { notesOf(entries.Begin(r), entries.End(r), runs[r]); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -129,6 +130,25 @@ class SpriteSearch {
   /// ascending: most of a table is found, and what is reported of an entry
   /// beyond its row is about these and the repeated Ids.
   const std::vector<uint32_t>& NotFound() const { return notFound_; }
+  /// Calls `visit(i, repeated)` for each entry i in [from, to), ascending,
+  /// that is not found exactly or whose Id appeared on an earlier line
+  /// (`repeated`): the only entries with findings beyond their row.
+  template <typename Visit>
+  void ForEachOfNote(size_t from, size_t to, Visit visit) const {
+    const std::vector<uint32_t>& repeated = duplicates_.Entries();
+    auto notFound = std::lower_bound(notFound_.begin(), notFound_.end(), from);
+    auto repeat = std::lower_bound(repeated.begin(), repeated.end(), from);
+    for (;;) {
+      const size_t nextNotFound = notFound != notFound_.end() && *notFound < to ? *notFound : to;
+      const size_t nextRepeat = repeat != repeated.end() && *repeat < to ? *repeat : to;
+      const size_t i = std::min(nextNotFound, nextRepeat);
+      if (i == to) return;
+      if (i == nextNotFound) ++notFound;
+      const bool isRepeated = i == nextRepeat;
+      if (isRepeated) ++repeat;
+      visit(i, isRepeated);
+    }
+  }
 
   /// The entries whose Id appeared on an earlier line.
   const DuplicateIds& Duplicates() const { return duplicates_; }
