@@ -161,10 +161,17 @@ class PathResolver::Listing {
     return nullptr;
   }
 
+  // An entry that FindUnicode found: its slot, its name as the listing
+  // holds it, and its kind.
+  struct Found {
+    Slot* item = nullptr;
+    std::string_view name;
+    Kind kind = Kind::kOther;
+  };
   // The entry whose decoded name is `text` or, failing that, whose
   // upper-cased name is `key` (hashed as `hash`), with names that are not
-  // UTF-8 decoded from `codePage`.
-  Slot* FindUnicode(std::string_view text, std::string_view key, uint32_t hash, CodePage codePage,
+  // UTF-8 decoded from `codePage`; `exact` tells which.
+  Found FindUnicode(std::string_view text, std::string_view key, uint32_t hash, CodePage codePage,
                     bool* exact);
 
   // Makes the indexes that FindUnicode under `codePage` reads; once they
@@ -225,16 +232,20 @@ class PathResolver::Listing {
 // equal ignoring case share a bucket run.
 class PathResolver::UnicodeIndex {
  public:
+  // A probe that finds a name reads its slot and its bytes here only, not
+  // the listing's slot or bytes: a name that is UTF-8 is its own decoded
+  // text, and the entry's kind is kept beside it.
   struct Slot {
     uint32_t hash;
     uint32_t entry;   // the listing's slot; kFree marks a free slot
     uint32_t offset;  // of the decoded name in `texts`; its upper-cased key follows it
     uint32_t length;
     uint32_t keyLength;
+    Kind kind;  // the listing's, as it was listed
   };
   static constexpr uint32_t kFree = UINT32_MAX;
 
-  UnicodeIndex(const Listing& listing, std::optional<CodePage> legacy) {
+  UnicodeIndex(const Listing& listing, std::optional<CodePage> legacy) : legacy_(legacy) {
     std::optional<TextDecoder> decoder;
     std::vector<Slot, LargeAllocator<Slot>> entries;
     // A listing holds at most half as many names as it has slots; each is
@@ -264,11 +275,11 @@ class PathResolver::UnicodeIndex {
       texts.insert(texts.end(), upper.begin(), upper.end());
       const auto keyLength = static_cast<uint32_t>(upper.size());
       entries.push_back({FoldedHash(upper), static_cast<uint32_t>(at), offset,
-                         static_cast<uint32_t>(decoded.size()), keyLength});
+                         static_cast<uint32_t>(decoded.size()), keyLength, item.kind});
     }
     size_t capacity = 16;
     while (capacity < entries.size() * 2) capacity *= 2;
-    slots.assign(capacity, Slot{0, kFree, 0, 0, 0});
+    slots.assign(capacity, Slot{0, kFree, 0, 0, 0, Kind::kOther});
     mask = capacity - 1;
     for (const Slot& entry : entries) {
       size_t slot = entry.hash & mask;
@@ -282,22 +293,28 @@ class PathResolver::UnicodeIndex {
   // and `variant` to the one whose upper-cased name is `key`, when one of
   // them comes first by its bytes.
   void Find(Listing& listing, std::string_view text, std::string_view key, uint32_t hash,
-            Listing::Slot*& exact, Listing::Slot*& variant) const {
+            Listing::Found& exact, Listing::Found& variant) const {
     if (entries == 0) return;
-    auto earlier = [&listing](const Listing::Slot* a, const Listing::Slot* b) {
-      return b == nullptr || listing.Name(*a) < listing.Name(*b);
+    const std::string_view all(texts.data(), texts.size());
+    const auto found = [&](const Slot& slot) {
+      Listing::Slot* item = &listing.slots[slot.entry];
+      // A kind that was not known when listed may have been learnt since.
+      const Kind kind = slot.kind == Kind::kUnknown ? item->kind : slot.kind;
+      const std::string_view name =
+          legacy_ ? listing.Name(*item) : all.substr(slot.offset, slot.length);
+      return Listing::Found{item, name, kind};
+    };
+    const auto earlier = [](const Listing::Found& a, const Listing::Found& b) {
+      return b.item == nullptr || a.name < b.name;
     };
     for (size_t at = hash & mask; slots[at].entry != kFree; at = (at + 1) & mask) {
       const Slot& slot = slots[at];
       if (slot.hash != hash || slot.keyLength != key.size()) continue;
       // Equal texts have equal keys: the exact match costs one comparison.
-      const std::string_view all(texts.data(), texts.size());
-      Listing::Slot* item = &listing.slots[slot.entry];
       if (all.substr(slot.offset, slot.length) == text) {
-        if (earlier(item, exact)) exact = item;
-      } else if (all.substr(slot.offset + slot.length, slot.keyLength) == key &&
-                 earlier(item, variant)) {
-        variant = item;
+        if (const Listing::Found hit = found(slot); earlier(hit, exact)) exact = hit;
+      } else if (all.substr(slot.offset + slot.length, slot.keyLength) == key) {
+        if (const Listing::Found hit = found(slot); earlier(hit, variant)) variant = hit;
       }
     }
   }
@@ -316,6 +333,9 @@ class PathResolver::UnicodeIndex {
   size_t mask = 0;
   size_t entries = 0;
   size_t otherNames = 0;  // names of the listing that are not UTF-8
+
+ private:
+  std::optional<CodePage> legacy_;  // the code page of the names, unless UTF-8
 };
 
 PathResolver::UnicodeIndex& PathResolver::Listing::Utf8Index() {
@@ -337,18 +357,18 @@ void PathResolver::Listing::PrepareUnicode(CodePage codePage) {
   if (legacyNames > 0 && codePage != CodePage::kUtf8) LegacyIndex(codePage);
 }
 
-PathResolver::Listing::Slot* PathResolver::Listing::FindUnicode(
+PathResolver::Listing::Found PathResolver::Listing::FindUnicode(
     std::string_view text, std::string_view key, uint32_t hash, CodePage codePage,
     bool* exactMatch) {
   PrepareUnicode(codePage);
-  Slot* exact = nullptr;
-  Slot* variant = nullptr;
+  Found exact;
+  Found variant;
   utf8Index->Find(*this, text, key, hash, exact, variant);
   if (legacyNames > 0 && codePage != CodePage::kUtf8) {
     LegacyIndex(codePage).Find(*this, text, key, hash, exact, variant);
   }
-  *exactMatch = exact != nullptr;
-  return exact != nullptr ? exact : variant;
+  *exactMatch = exact.item != nullptr;
+  return exact.item != nullptr ? exact : variant;
 }
 
 // A folder as a path reached it: its native path and, once listed, its
@@ -458,8 +478,8 @@ std::optional<PathResolver::Match> PathResolver::Lookup(Directory* directory, co
       break;
     case NameMatching::Rule::kExactBytes: item = listing->FindExact(name, query.hash); break;
     case NameMatching::Rule::kUnicodeCase:
-      item =
-          listing->FindUnicode(name, query.key, query.hash, query.matching.entryCodePage, &exact);
+      item = listing->FindUnicode(name, query.key, query.hash, query.matching.entryCodePage, &exact)
+                 .item;
       break;
   }
   if (item == nullptr) return std::nullopt;
@@ -609,25 +629,31 @@ std::optional<bool> PathResolver::IsFileInListingSpelt(Directory* base, const Pr
   if (!name.single || !base->listed) return std::nullopt;
   Listing* listing = base->listing;
   if (listing == nullptr) return std::nullopt;
-  Listing::Slot* item = nullptr;
+  Listing::Found found;
   bool exactMatch = true;
   const std::string_view text = name.LookupText();
   const NameMatching matching = EffectiveMatching(name.matching);
+  const auto fromListing = [&](Listing::Slot* item) {
+    return item == nullptr ? Listing::Found{}
+                           : Listing::Found{item, listing->Name(*item), item->kind};
+  };
   switch (matching.rule) {
     case NameMatching::Rule::kAsciiCase:
-      item = listing->Find(text, name.hash);
-      exactMatch = item != nullptr && listing->Name(*item) == text;
+      found = fromListing(listing->Find(text, name.hash));
+      exactMatch = found.item != nullptr && found.name == text;
       break;
-    case NameMatching::Rule::kExactBytes: item = listing->FindExact(text, name.hash); break;
+    case NameMatching::Rule::kExactBytes:
+      found = fromListing(listing->FindExact(text, name.hash));
+      break;
     case NameMatching::Rule::kUnicodeCase:
       if (!listing->UnicodeReady(matching.entryCodePage)) return std::nullopt;
-      item = listing->FindUnicode(text, name.key, name.hash, matching.entryCodePage, &exactMatch);
+      found = listing->FindUnicode(text, name.key, name.hash, matching.entryCodePage, &exactMatch);
       break;
   }
-  if (item == nullptr) return false;
-  if (item->kind == Kind::kUnknown) return std::nullopt;
-  if (item->kind != Kind::kFile) return false;
-  spelt = listing->Name(*item);
+  if (found.item == nullptr) return false;
+  if (found.kind == Kind::kUnknown) return std::nullopt;
+  if (found.kind != Kind::kFile) return false;
+  spelt = found.name;
   if (exact != nullptr) *exact = exactMatch;
   return true;
 }

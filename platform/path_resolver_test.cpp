@@ -206,5 +206,43 @@ TEST(UnicodeMatchingTest, MatchesDecodedNamesExactlyThenIgnoringCase) {
   }
 }
 
+// The answer from the listing alone, as the lookups on many threads ask
+// it: a name found through the text index is spelt as the folder spells
+// it, and a link or a folder is not taken for a file.
+TEST(UnicodeMatchingTest, ListingAloneAnswersWithTheNameAsListed) {
+  TempDir dir;
+  dir.Write("d/Дракон.bmp", "title");
+  dir.Write("d/\xe4\xf0\xe0\xea\xee\xed.bmp", "raw cp1251 lower");
+  fs::create_directories(dir.path() / "d/Папка.bmp");
+  fs::create_symlink(dir / "d/Дракон.bmp", dir.path() / "d/Ссылка.bmp");
+  const struct {
+    const char* text;
+    std::optional<bool> answer;  // nullopt: to be asked of the system
+    const char* spelt;
+    bool exact;
+  } cases[] = {
+      {"Дракон.bmp", true, "Дракон.bmp", true},
+      {"ДРАКОН.BMP", true, "Дракон.bmp", false},
+      {"дракон.bmp", true, "\xe4\xf0\xe0\xea\xee\xed.bmp", true},
+      {"папка.bmp", false, "", true},
+      {"ссылка.bmp", std::nullopt, "", true},
+      {"нет.bmp", false, "", true},
+  };
+  PathResolver resolver(PathResolver::Strategy::kListDirectory);
+  PathResolver::Directory* folder = resolver.DirectoryAt(NativePath(dir / "d"));
+  resolver.PrepareUnicode(folder, CodePage::kCp1251);
+  for (const auto& c : cases) {
+    PathResolver::PreparedName name;
+    PathResolver::Prepare(c.text, NameMatching::Unicode(CodePage::kCp1251), name);
+    std::string_view spelt;
+    bool exact = true;
+    EXPECT_EQ(PathResolver::IsFileInListingSpelt(folder, name, spelt, &exact), c.answer) << c.text;
+    if (c.answer.value_or(false)) {
+      EXPECT_EQ(spelt, c.spelt) << c.text;
+      EXPECT_EQ(exact, c.exact) << c.text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zelbrin
