@@ -904,14 +904,8 @@ std::vector<MissingHints::Hint> MissingHints::For(
   const Runs names(count, 4096, kTwoThreadsFrom);
 
   std::vector<Asked> runs(names.size());
-  InTurns(runs.size(), [&](const auto& next) {
-    // A decoder of its own: its tables fill as it decodes.
-    std::optional<TextDecoder> decoding;
-    if (codePage_) decoding.emplace(*codePage_);
-    for (size_t r = next(); r < runs.size(); r = next()) {
-      ask(names.Begin(r), names.End(r), decoding ? &*decoding : nullptr, runs[r]);
-    }
-  });
+  EachInTurns(runs.size(),
+              [&](size_t r) { ask(names.Begin(r), names.End(r), Decoder(), runs[r]); });
   Asked asked;
   size_t hintCount = 0, hitCount = 0, questionCount = 0;
   for (const Asked& run : runs) {

@@ -1,7 +1,9 @@
 #include "platform/code_page.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "platform/text_system.h"
@@ -116,22 +118,33 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
-void AppendUtf8(char32_t c, std::string& out) {
+namespace {
+
+// Writes the UTF-8 form of `c` at `out`; returns where it ends.
+char* PutUtf8(char32_t c, char* out) {
   if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
+    *out++ = static_cast<char>(c);
   } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    *out++ = static_cast<char>(0xC0 | (c >> 6));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
   } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    *out++ = static_cast<char>(0xE0 | (c >> 12));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
   } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    *out++ = static_cast<char>(0xF0 | (c >> 18));
+    *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
   }
+  return out;
+}
+
+}  // namespace
+
+void AppendUtf8(char32_t c, std::string& out) {
+  char bytes[4];
+  out.append(bytes, static_cast<size_t>(PutUtf8(c, bytes) - bytes));
 }
 
 // The system's upper case of every code point of the Basic Multilingual
@@ -221,7 +234,8 @@ std::string ComposedForm(std::string_view utf8) {
 
 // What the system says of each byte and, for the lead bytes of a double-byte
 // code page, of each pair, asked once per byte and once per lead byte's row
-// of pairs as they first occur.
+// of pairs as they first occur. One per code page, shared by every decoder
+// on every thread: a row, once made, is only read.
 class TextDecoder::Tables {
  public:
   // A byte or pair's code point, or one of these marks.
@@ -235,31 +249,49 @@ class TextDecoder::Tables {
     }
   }
 
+  // The tables of `codePage`, made at the first call for it.
+  static Tables& Of(CodePage codePage) {
+    static std::array<std::once_flag, kCodePages.size()> made;
+    static std::array<std::unique_ptr<Tables>, kCodePages.size()> tables;
+    const auto at = static_cast<size_t>(codePage);
+    std::call_once(made[at], [&] { tables[at] = std::make_unique<Tables>(codePage); });
+    return *tables[at];
+  }
+
   char32_t Single(unsigned char b) const { return single_[b]; }
 
   char32_t Pair(unsigned char lead, unsigned char trail) {
-    std::unique_ptr<Row>& row = rows_[lead];
-    if (!row) {
-      row = std::make_unique<Row>();
-      for (unsigned t = 0; t < 256; ++t) {
-        const char bytes[2] = {static_cast<char>(lead), static_cast<char>(t)};
-        const char32_t c = converter_.Ask(bytes, 2);
-        (*row)[t] = c == kLead ? kInvalid : c;
-      }
-    }
+    const Row* row = rows_[lead].load(std::memory_order_acquire);
+    if (row == nullptr) row = MakeRow(lead);
     return (*row)[trail];
   }
 
  private:
   using Row = std::array<char32_t, 256>;
 
+  const Row* MakeRow(unsigned char lead) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (const Row* made = rows_[lead].load(std::memory_order_relaxed)) return made;
+    std::unique_ptr<Row>& row = ownedRows_[lead];
+    row = std::make_unique<Row>();
+    for (unsigned t = 0; t < 256; ++t) {
+      const char bytes[2] = {static_cast<char>(lead), static_cast<char>(t)};
+      const char32_t c = converter_.Ask(bytes, 2);
+      (*row)[t] = c == kLead ? kInvalid : c;
+    }
+    rows_[lead].store(row.get(), std::memory_order_release);
+    return row.get();
+  }
+
+  std::mutex mutex_;  // over the converter and the making of rows
   CodePageConverter converter_;
   std::array<char32_t, 256> single_{};
-  std::array<std::unique_ptr<Row>, 256> rows_;
+  std::array<std::atomic<const Row*>, 256> rows_{};
+  std::array<std::unique_ptr<Row>, 256> ownedRows_;
 };
 
 TextDecoder::TextDecoder(CodePage codePage) : codePage_(codePage) {
-  if (codePage != CodePage::kUtf8) tables_ = std::make_unique<Tables>(codePage);
+  if (codePage != CodePage::kUtf8) tables_ = &Tables::Of(codePage);
 }
 
 TextDecoder::~TextDecoder() = default;
@@ -283,6 +315,17 @@ bool TextDecoder::Decode(std::string_view bytes, std::string& out, std::string* 
     return valid;
   }
   const BmpUpperCase& bmp = Bmp();
+  // A byte gives at most three bytes of UTF-8, in either text (a pair at
+  // most four): both are written in place, then cut to what was written.
+  const size_t outStart = out.size();
+  out.resize(outStart + 3 * bytes.size());
+  char* o = out.data() + outStart;
+  const size_t upperStart = upper != nullptr ? upper->size() : 0;
+  char* u = nullptr;
+  if (upper != nullptr) {
+    upper->resize(upperStart + 3 * bytes.size());
+    u = upper->data() + upperStart;
+  }
   for (size_t i = 0; i < bytes.size(); ++i) {
     const auto b = static_cast<unsigned char>(bytes[i]);
     char32_t c = tables_->Single(b);
@@ -298,13 +341,15 @@ bool TextDecoder::Decode(std::string_view bytes, std::string& out, std::string* 
       valid = false;
     }
     if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      if (upper != nullptr) upper->push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c));
+      *o++ = static_cast<char>(c);
+      if (u != nullptr) *u++ = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     } else {
-      AppendUtf8(c, out);
-      if (upper != nullptr) AppendUtf8(c < 0x10000 ? bmp(c) : UpperCase(c), *upper);
+      o = PutUtf8(c, o);
+      if (u != nullptr) u = PutUtf8(c < 0x10000 ? bmp(c) : UpperCase(c), u);
     }
   }
+  out.resize(static_cast<size_t>(o - out.data()));
+  if (upper != nullptr) upper->resize(static_cast<size_t>(u - upper->data()));
   return valid;
 }
 

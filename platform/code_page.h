@@ -67,8 +67,10 @@ void AppendUpperCase(std::string_view utf8, std::string& out);
 std::string ComposedForm(std::string_view utf8);
 
 /// Decodes text in one code page into UTF-8. The conversion is the C
-/// library's (iconv); what it says of each byte and byte pair is kept, so a
-/// text costs a table lookup per byte. Not to be shared between threads.
+/// library's (iconv); what it says of each byte and byte pair is kept once
+/// for the whole process, so a text costs a table lookup per byte. Any
+/// number of decoders may decode at once, on any threads, and one decoder
+/// may be shared by them.
 class TextDecoder {
  public:
   explicit TextDecoder(CodePage codePage);
@@ -90,7 +92,7 @@ class TextDecoder {
  private:
   class Tables;
   CodePage codePage_;
-  std::unique_ptr<Tables> tables_;  // none for UTF-8
+  Tables* tables_ = nullptr;  // the code page's, shared; none for UTF-8
 };
 
 }  // namespace zelbrin

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace zelbrin {
 namespace {
@@ -24,6 +26,35 @@ TEST_P(DecodeTest, GivesTheUtf8OfTheText) {
   EXPECT_EQ(decoder.Decode(c.bytes, out), c.valid);
   EXPECT_EQ(out, "<" + c.utf8);
   EXPECT_EQ(decoder.IsValid(c.bytes), c.valid);
+  // The upper case made in the same pass is the one of the text appended.
+  std::string again = "<", upper = "<", expected = "<";
+  EXPECT_EQ(decoder.Decode(c.bytes, again, &upper), c.valid);
+  EXPECT_EQ(again, out);
+  AppendUpperCase(c.utf8, expected);
+  EXPECT_EQ(upper, expected);
+}
+
+// Decoders on many threads at once share one code page's tables, which
+// they fill as they go: each gives what one decoder alone gives.
+TEST(TextDecoderTest, DecodersOnManyThreadsAgree) {
+  std::string pairs;
+  for (unsigned lead = 0x81; lead < 0xFF; ++lead) {
+    for (unsigned trail = 0x40; trail < 0xFF; ++trail) {
+      pairs += static_cast<char>(lead);
+      pairs += static_cast<char>(trail);
+      pairs += ' ';
+    }
+  }
+  std::vector<std::string> decoded(8);
+  std::vector<std::thread> threads;
+  for (std::string& out : decoded) {
+    threads.emplace_back([&pairs, &out] { TextDecoder(CodePage::kCp936).Decode(pairs, out); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::string alone;
+  TextDecoder(CodePage::kCp936).Decode(pairs, alone);
+  EXPECT_NE(alone.find("你"), std::string::npos);
+  for (const std::string& out : decoded) EXPECT_EQ(out, alone);
 }
 
 INSTANTIATE_TEST_SUITE_P(
