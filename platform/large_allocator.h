@@ -75,16 +75,17 @@ inline size_t LargeBlockBytes(size_t bytes) {
 }
 
 /// Makes room in `list`, a vector with a LargeAllocator, for `more` more
-/// elements, as a list does that is likely to grow big: once past 64 KiB
-/// it takes a large block at once, and each block it takes is used whole.
-/// Every step of a vector's growth lands on memory never touched before,
-/// and on small pages each of those touches costs a page fault.
+/// elements, as a list does that is likely to grow big: once past 1 MiB
+/// it takes large blocks, each used whole. Every step of a vector's growth
+/// lands on memory never touched before, and on small pages each of those
+/// touches costs a page fault; but a huge page is cleared whole at its
+/// first touch, so a list of a few hundred kilobytes stays on the heap.
 template <typename List>
 void ReserveToGrow(List& list, size_t more) {
   using T = typename List::value_type;
   const size_t needed = list.size() + more;
   if (needed <= list.capacity()) return;
-  constexpr size_t kLargeFrom = (size_t{64} << 10) / sizeof(T);
+  constexpr size_t kLargeFrom = (size_t{1} << 20) / sizeof(T);
   size_t capacity = std::max(needed, 2 * list.capacity());
   if (capacity >= kLargeFrom) {
     capacity =
