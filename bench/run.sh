@@ -16,7 +16,7 @@
 # manifest) and with a baseline of 300,000 of its findings ("large-baseline").
 # Knobs (environment): SIZES ("small large"), BENCH_DIR (/tmp/zelbrin-bench-ours),
 # SEED (1), WARMUP (3), RUNS_SMALL (30), RUNS_LARGE (10), RSS_RUNS (3), PYTHON (python3),
-# ROUNDS_INTERLEAVED (0; N > 0: the large runs again, every one once a round for N
+# ROUNDS_INTERLEAVED (0; N > 0: the large and cp949 runs again, every one once a round for N
 # rounds, by ../shared/bench/interleave.py, with ratios paired round by round).
 # Results: $BENCH_DIR/results/ (hyperfine JSON and markdown, peak RSS, summary.md).
 set -euo pipefail
@@ -237,9 +237,9 @@ if [ "$ROUNDS_INTERLEAVED" -gt 0 ] && [ -f "$interleave" ]; then
   runs_file=$RES/interleaved-runs.txt
   : >"$runs_file"
   for run in "${timed[@]}"; do
-    case $run in large*) printf '%s\t%s\n' "$run" "${commands[$run]}" >>"$runs_file" ;; esac
+    case $run in large* | cp949*) printf '%s\t%s\n' "$run" "${commands[$run]}" >>"$runs_file" ;; esac
   done
-  log "interleaved: $ROUNDS_INTERLEAVED rounds of every large run (ratios paired round by round)"
+  log "interleaved: $ROUNDS_INTERLEAVED rounds of every large and code page run (ratios paired round by round)"
   # interleave.py takes the file of runs by the first letters of its option
   # (argparse accepts any unique prefix).
   "$PY" "$interleave" --sp "$runs_file" --json "$RES/interleaved.json" --rounds "$ROUNDS_INTERLEAVED" \
