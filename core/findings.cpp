@@ -59,10 +59,10 @@ uint64_t PathHash(std::array<std::string_view, 2> pieces) {
     head.remove_suffix(kSpriteExtension.size());
   }
   // The tail is now ".bmp" or nothing.
-  const std::hash<std::string_view> hash;
-  static const uint64_t kExtensionHash = hash(kSpriteExtension);
-  static const uint64_t kNoExtensionHash = hash({});
-  return hash(head) * 0x9E3779B97F4A7C15ULL ^ (tail.empty() ? kNoExtensionHash : kExtensionHash);
+  static const uint64_t kExtensionHash = byte_scan::WordHash(kSpriteExtension);
+  static const uint64_t kNoExtensionHash = byte_scan::WordHash({});
+  return byte_scan::WordHash(head) * 0x9E3779B97F4A7C15ULL ^
+         (tail.empty() ? kNoExtensionHash : kExtensionHash);
 }
 
 bool SamePath(std::array<std::string_view, 2> pieces, std::string_view path) {
@@ -85,24 +85,28 @@ std::vector<std::string> FindOrphanBitmaps(const SpriteSearch& search, const Fol
   // The tree's bitmaps in a hash index by path; each found entry marks the
   // one it resolves to. A slot keeps the whole hash of its path, so that an
   // entry is told from the others without reading the path, which is read
-  // only the first time a bitmap is marked.
+  // only the first time a bitmap is marked, from where the slot points.
   std::vector<uint32_t> bitmaps;
   for (size_t k = 0; k < tree.size(); ++k) {
     if (EndsWithBmp(tree.Path(k))) bitmaps.push_back(static_cast<uint32_t>(k));
   }
   struct Slot {
     uint64_t hash;
+    const char* path;
+    uint32_t length;
     uint32_t bitmap;  // + 1; 0 is free
   };
   size_t capacity = 16;
   while (capacity < bitmaps.size() * 2) capacity *= 2;
   const size_t mask = capacity - 1;
-  std::vector<Slot, LargeAllocator<Slot>> slots(capacity, Slot{0, 0});
+  std::vector<Slot, LargeAllocator<Slot>> slots(capacity, Slot{0, nullptr, 0, 0});
   for (size_t b = 0; b < bitmaps.size(); ++b) {
-    const uint64_t hash = PathHash({tree.Path(bitmaps[b]), {}});
+    const std::string_view path = tree.Path(bitmaps[b]);
+    const uint64_t hash = PathHash({path, {}});
     size_t at = hash & mask;
     while (slots[at].bitmap != 0) at = (at + 1) & mask;
-    slots[at] = {hash, static_cast<uint32_t>(b + 1)};
+    slots[at] = {hash, path.data(), static_cast<uint32_t>(path.size()),
+                 static_cast<uint32_t>(b + 1)};
   }
   // The found entries mark their bitmaps in runs that threads take in
   // turn, in marks they share: a bitmap's path is read once it is marked by
@@ -117,7 +121,7 @@ std::vector<std::string> FindOrphanBitmaps(const SpriteSearch& search, const Fol
         // A mark already made is only read: a bitmap that many entries use
         // is not written again and again by every thread.
         if (used[b].load(std::memory_order_relaxed) != 0) return;
-        if (SamePath(pieces, tree.Path(bitmaps[b]))) {
+        if (SamePath(pieces, {slots[at].path, slots[at].length})) {
           used[b].store(1, std::memory_order_relaxed);
           return;
         }
@@ -1062,14 +1066,13 @@ NameGroups GroupEqualNames(size_t count, TextOf textOf) {
   constexpr size_t kSharedFrom = 20000;
   const size_t parts = count < kSharedFrom ? 1 : 16;
   const Runs runs(count, size_t{1} << 15, kSharedFrom);
-  const std::hash<std::string_view> hash;
   std::vector<uint64_t> hashes(count);
   // The names of each run in each part, ascending.
   std::vector<std::vector<std::vector<uint32_t>>> inPart(runs.size(),
                                                          std::vector<std::vector<uint32_t>>(parts));
   EachInTurns(runs.size(), [&](size_t r) {
     for (size_t k = runs.Begin(r); k < runs.End(r); ++k) {
-      hashes[k] = hash(textOf(k));
+      hashes[k] = byte_scan::WordHash(textOf(k));
       inPart[r][(hashes[k] >> 32) % parts].push_back(static_cast<uint32_t>(k));
     }
   });

@@ -114,6 +114,26 @@ inline size_t FindFirstOf(std::string_view text, char a, char b) {
   return found == 0 ? n : n - 8 + static_cast<size_t>(std::countr_zero(found)) / 8;
 }
 
+/// A 64-bit hash of `text`, a word at a time (see ForEachWord), each word
+/// first given to `map`: texts that `map` makes alike hash alike.
+template <typename Map>
+inline uint64_t WordHash(std::string_view text, Map map) {
+  // The length is mixed in first, so that it does not cancel out against
+  // the low bytes of the first word.
+  uint64_t h = (0x243F6A8885A308D3ULL ^ text.size()) * 0xBF58476D1CE4E5B9ULL;
+  ForEachWord(text, [&](uint64_t word) {
+    h = (h ^ map(word)) * 0x9E3779B97F4A7C15ULL;
+    h ^= h >> 29;
+  });
+  h *= 0xBF58476D1CE4E5B9ULL;
+  return h ^ (h >> 32);
+}
+
+/// A 64-bit hash of the bytes of `text`.
+inline uint64_t WordHash(std::string_view text) {
+  return WordHash(text, [](uint64_t word) { return word; });
+}
+
 /// Whether `text` holds any of the ASCII `bytes`.
 template <typename... Bytes>
 bool HasAnyOf(std::string_view text, Bytes... bytes) {

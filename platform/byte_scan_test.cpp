@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace zelbrin::byte_scan {
@@ -44,6 +45,27 @@ TEST(ByteScan, FindsTheFirstOfTwoBytesAtEveryPlace) {
       }
     }
   }
+}
+
+// Every byte of a text takes part in its hash, at every length, and texts
+// of different lengths that pad alike differ too.
+TEST(ByteScan, WordHashTellsTextsApartByAnyByte) {
+  std::set<uint64_t> hashes;
+  size_t texts = 0;
+  for (size_t length = 0; length <= 20; ++length) {
+    const std::string text(length, 'a');
+    hashes.insert(WordHash(text));
+    ++texts;
+    for (size_t at = 0; at < length; ++at) {
+      for (const char other : {'b', '\x80', '\0'}) {
+        std::string with = text;
+        with[at] = other;
+        hashes.insert(WordHash(with));
+        ++texts;
+      }
+    }
+  }
+  EXPECT_EQ(hashes.size(), texts);
 }
 
 }  // namespace

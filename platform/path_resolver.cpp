@@ -30,13 +30,7 @@ inline char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(
 
 // A hash of the ASCII-folded bytes, so that case variants share a bucket run.
 uint32_t FoldedHash(std::string_view text) {
-  uint64_t h = 0x243F6A8885A308D3ULL ^ text.size();
-  byte_scan::ForEachWord(text, [&h](uint64_t word) {
-    h = (h ^ FoldAscii8(word)) * 0x9E3779B97F4A7C15ULL;
-    h ^= h >> 29;
-  });
-  h *= 0xBF58476D1CE4E5B9ULL;
-  return static_cast<uint32_t>(h >> 32);
+  return static_cast<uint32_t>(byte_scan::WordHash(text, FoldAscii8) >> 32);
 }
 
 bool EqualsFolded(std::string_view a, std::string_view b) {
