@@ -294,8 +294,6 @@ TextDecoder::TextDecoder(CodePage codePage) : codePage_(codePage) {
   if (codePage != CodePage::kUtf8) tables_ = &Tables::Of(codePage);
 }
 
-TextDecoder::~TextDecoder() = default;
-
 bool TextDecoder::Decode(std::string_view bytes, std::string& out, std::string* upper) {
   bool valid = true;
   if (!tables_) {

@@ -74,7 +74,7 @@ std::string ComposedForm(std::string_view utf8);
 class TextDecoder {
  public:
   explicit TextDecoder(CodePage codePage);
-  ~TextDecoder();
+  ~TextDecoder() = default;
   TextDecoder(const TextDecoder&) = delete;
   TextDecoder& operator=(const TextDecoder&) = delete;
 

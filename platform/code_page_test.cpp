@@ -47,6 +47,7 @@ TEST(TextDecoderTest, DecodersOnManyThreadsAgree) {
   }
   std::vector<std::string> decoded(8);
   std::vector<std::thread> threads;
+  threads.reserve(decoded.size());
   for (std::string& out : decoded) {
     threads.emplace_back([&pairs, &out] { TextDecoder(CodePage::kCp936).Decode(pairs, out); });
   }
