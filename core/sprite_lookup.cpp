@@ -311,12 +311,13 @@ void LookUpBytesRun(PathResolver& resolver, PathResolver::Directory* directory,
       },
       [&](const PathResolver::PreparedName& name, std::string* spelt) {
         bool exact = true;
+        std::string_view listed;
         const std::optional<bool> answer =
-            PathResolver::IsFileInListing(directory, name, nullptr, &exact);
+            PathResolver::IsFileInListingSpelt(directory, name, listed, &exact);
         // A name found exactly as it was looked up is spelt so: only the
-        // others need their spelling.
+        // others need their spelling copied.
         spelled = answer.value_or(false) && (!exact || name.converted);
-        if (spelled) PathResolver::IsFileInListing(directory, name, spelt);
+        if (spelled) spelt->assign(listed);
         if (!answer) return LookupRun::kAskAgain;
         if (!*answer) return LookupRun::kMissing;
         return exact ? LookupRun::kFound : LookupRun::kFoundIgnoringCase;
