@@ -661,14 +661,14 @@ uint32_t MissingHints::FolderId(std::string_view folder) const {
   return id == folderIds_.end() ? kNoFolder : id->second;
 }
 
-void MissingHints::Ask(std::string_view lookedUp, Question& question, TextDecoder* decoder) const {
+void MissingHints::Ask(std::string_view lookedUp, Question& question) const {
   question.valid = false;
   question.name.clear();
   // Most names are a plain file name in the items folder itself.
   if (!lookedUp.empty() && lookedUp != "." && lookedUp != ".." &&
       !byte_scan::HasAnyOf(lookedUp, '\\', '/')) {
     question.folder = topFolder_;
-    AppendFoldedName(lookedUp, decoder, question.name);
+    AppendFoldedName(lookedUp, Decoder(), question.name);
     question.valid = true;
     return;
   }
@@ -690,11 +690,11 @@ void MissingHints::Ask(std::string_view lookedUp, Question& question, TextDecode
   std::string folder;
   for (size_t c = 0; c + 1 < components.size(); ++c) {
     if (c > 0) folder.push_back('/');
-    AppendFoldedName(components[c], decoder, folder);
+    AppendFoldedName(components[c], Decoder(), folder);
   }
   const auto id = folderIds_.find(folder);
   question.folder = id == folderIds_.end() ? kNoFolder : id->second;
-  AppendFoldedName(components.back(), decoder, question.name);
+  AppendFoldedName(components.back(), Decoder(), question.name);
   question.valid = true;
 }
 
@@ -836,7 +836,7 @@ std::vector<MissingHints::Hint> MissingHints::For(
     std::vector<uint32_t> questionOf;
     std::vector<Halves> halves;  // of each question
   };
-  const auto ask = [&](size_t from, size_t to, TextDecoder* decoder, Asked& asked) {
+  const auto ask = [&](size_t from, size_t to, Asked& asked) {
     // The slots and filter lines that a name reads lie far apart in
     // memory: each name is read in three steps, a few names apart, and
     // each step asks for the lines that the next one reads.
@@ -851,7 +851,7 @@ std::vector<MissingHints::Hint> MissingHints::For(
     std::string name;
     const auto start = [&](size_t q, InFlight& flight) {
       lookedUp(q, name);
-      Ask(name, flight.question, decoder);
+      Ask(name, flight.question);
       flight.halves.count = 0;
       flight.keys.clear();
       if (!flight.question.valid) return;
@@ -908,8 +908,7 @@ std::vector<MissingHints::Hint> MissingHints::For(
   const Runs names(count, 4096, kTwoThreadsFrom);
 
   std::vector<Asked> runs(names.size());
-  EachInTurns(runs.size(),
-              [&](size_t r) { ask(names.Begin(r), names.End(r), Decoder(), runs[r]); });
+  EachInTurns(runs.size(), [&](size_t r) { ask(names.Begin(r), names.End(r), runs[r]); });
   Asked asked;
   size_t hintCount = 0, hitCount = 0, questionCount = 0;
   for (const Asked& run : runs) {

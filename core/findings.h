@@ -136,9 +136,8 @@ class MissingHints {
   // The id of the folder whose components, '/' between them, fold to those
   // of `folder`, or kNoFolder.
   uint32_t FolderId(std::string_view folder) const;
-  // Sets `question` to what `lookedUp` asks, reusing its storage;
-  // `decoder` (for Unicode folding) decodes a name that is not UTF-8.
-  void Ask(std::string_view lookedUp, Question& question, TextDecoder* decoder) const;
+  // Sets `question` to what `lookedUp` asks, reusing its storage.
+  void Ask(std::string_view lookedUp, Question& question) const;
   // The hints that come before a name one edit away, or nothing; `hash`
   // is the PolyHash of the question's name.
   std::optional<uint32_t> CloseHint(const Question& question, const PolyHash& hash) const;
