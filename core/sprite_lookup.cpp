@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <future>
 #include <iterator>
+#include <optional>
 #include <span>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "core/in_turns.h"
@@ -247,6 +251,18 @@ struct LookupRun {
   std::vector<uint8_t> answers;
   std::vector<bool> bad;
   std::vector<std::pair<uint32_t, std::string>> spelt;
+  // The entries asked again, each with the file it was looked up as and
+  // how, for AnswerInFolders to read without the table.
+  std::vector<uint32_t> asked;
+  TextList askedFiles;
+  std::vector<NameMatching> askedMatchings;
+
+  void AskAgain(size_t k, const PathResolver::PreparedName& name) {
+    answers[k] = kAskAgain;
+    asked.push_back(static_cast<uint32_t>(k));
+    askedFiles.push_back(name.text);
+    askedMatchings.push_back(name.matching);
+  }
 };
 
 // Decodes and looks up the entries of `run` below `directory` as far as
@@ -265,6 +281,7 @@ void LookUpRun(PathResolver& resolver, PathResolver::Directory* directory, const
   // The name of each file found, as the listing holds it: copied only when
   // it is not spelt as the entry looked it up.
   std::string_view listed;
+  const PathResolver::PreparedName* asking = nullptr;  // the name of the last lookup
   LookUpEach(
       resolver, directory, count, false,
       [&](size_t k, std::string& file, std::string& key) {
@@ -277,6 +294,7 @@ void LookUpRun(PathResolver& resolver, PathResolver::Directory* directory, const
       },
       [&](const PathResolver::PreparedName& name, std::string*) {
         bool exact = true;
+        asking = &name;
         const std::optional<bool> answer =
             PathResolver::IsFileInListingSpelt(directory, name, listed, &exact);
         if (!answer) return LookupRun::kAskAgain;
@@ -284,6 +302,10 @@ void LookUpRun(PathResolver& resolver, PathResolver::Directory* directory, const
         return exact ? LookupRun::kFound : LookupRun::kFoundIgnoringCase;
       },
       [&](size_t k, LookupRun::Answer answer, const std::string&) {
+        if (answer == LookupRun::kAskAgain) {
+          run.AskAgain(k, *asking);
+          return true;
+        }
         run.answers[k] = answer;
         if (answer == LookupRun::kFound || answer == LookupRun::kFoundIgnoringCase) {
           const std::string_view name =
@@ -303,6 +325,7 @@ void LookUpBytesRun(PathResolver& resolver, PathResolver::Directory* directory,
                     const ItemTable& table, LookupRun& run) {
   run.answers.assign(run.end - run.begin, LookupRun::kMissing);
   bool spelled = false;
+  const PathResolver::PreparedName* asking = nullptr;  // the name of the last lookup
   LookUpEach(
       resolver, directory, run.end - run.begin, true,
       [&](size_t k, std::string& file, std::string&) {
@@ -311,6 +334,7 @@ void LookUpBytesRun(PathResolver& resolver, PathResolver::Directory* directory,
       },
       [&](const PathResolver::PreparedName& name, std::string* spelt) {
         bool exact = true;
+        asking = &name;
         std::string_view listed;
         const std::optional<bool> answer =
             PathResolver::IsFileInListingSpelt(directory, name, listed, &exact);
@@ -323,6 +347,10 @@ void LookUpBytesRun(PathResolver& resolver, PathResolver::Directory* directory,
         return exact ? LookupRun::kFound : LookupRun::kFoundIgnoringCase;
       },
       [&](size_t k, LookupRun::Answer answer, const std::string& spelling) {
+        if (answer == LookupRun::kAskAgain) {
+          run.AskAgain(k, *asking);
+          return true;
+        }
         run.answers[k] = answer;
         const size_t i = run.begin + k;
         if (spelled && !SpeltAsLookedUp(spelling, SpriteFilePieces(table.SpriteNameList[i]))) {
@@ -345,9 +373,140 @@ std::vector<LookupRun> InRuns(const Runs& cut, LookUp lookUp) {
   return runs;
 }
 
+// The entries of a folder below the items folder that has at least this
+// many of those asked again are looked up in its listing, read for them;
+// a folder of fewer is left to IsFile, which may need no listing of it.
+constexpr size_t kListedFolderFrom = 64;
+constexpr uint32_t kNoFolder = UINT32_MAX;
+
+// Answers, where it can, what `runs` asked again for a file in a folder
+// below the items folder: a table may keep its sprites in subfolders,
+// whose names the items folder's listing cannot answer. The names are split
+// before their folders on all threads, each folder that holds many of them
+// is found and listed once here, and the names are then looked up in its
+// listing on all threads, as IsFile would answer them.
+void AnswerInFolders(std::vector<LookupRun>& runs, PathResolver& resolver,
+                     PathResolver::Directory* directory) {
+  struct Folder {
+    std::string text;
+    NameMatching matching;
+    size_t names = 0;
+    PathResolver::Directory* directory = nullptr;
+    std::string spelt;
+    bool exact = true;
+  };
+  // A folder's text and the matching of its names, as a key.
+  const auto keyOf = [](std::string_view folder, const NameMatching& matching, std::string& key) {
+    key.assign(folder);
+    key.push_back('\0');
+    key.push_back(static_cast<char>(matching.rule));
+    key.push_back(static_cast<char>(matching.entryCodePage));
+  };
+  // An entry of a run asked again that names a file in a folder: its place
+  // among the run's asked, where its name begins after the folder's text,
+  // and the folder, first among the run's own and then among all.
+  struct InFolder {
+    uint32_t asked;
+    uint32_t nameAt;
+    uint32_t folder;
+  };
+  struct Split {
+    std::vector<InFolder> entries;
+    std::vector<Folder> folders;
+  };
+  std::vector<Split> splits(runs.size());
+  EachInTurns(runs.size(), [&](size_t r) {
+    const LookupRun& run = runs[r];
+    Split& split = splits[r];
+    std::unordered_map<std::string, uint32_t> folderAt;
+    std::string key;
+    for (size_t a = 0; a < run.asked.size(); ++a) {
+      const std::string_view file = run.askedFiles[a];
+      const auto parts = PathResolver::SplitAtFolder(file);
+      if (!parts) continue;
+      keyOf(parts->folder, run.askedMatchings[a], key);
+      const auto [at, added] =
+          folderAt.try_emplace(key, static_cast<uint32_t>(split.folders.size()));
+      if (added) {
+        split.folders.emplace_back();
+        split.folders.back().text = parts->folder;
+        split.folders.back().matching = run.askedMatchings[a];
+      }
+      ++split.folders[at->second].names;
+      split.entries.push_back({static_cast<uint32_t>(a),
+                               static_cast<uint32_t>(parts->name.data() - file.data()),
+                               at->second});
+    }
+  });
+  std::vector<Folder> folders;
+  std::unordered_map<std::string, uint32_t> folderAt;
+  std::string key;
+  for (Split& split : splits) {
+    std::vector<uint32_t> global(split.folders.size());
+    for (size_t f = 0; f < split.folders.size(); ++f) {
+      Folder& folder = split.folders[f];
+      keyOf(folder.text, folder.matching, key);
+      const auto [at, added] = folderAt.try_emplace(key, static_cast<uint32_t>(folders.size()));
+      if (added) {
+        folders.emplace_back();
+        folders.back().text = std::move(folder.text);
+        folders.back().matching = folder.matching;
+      }
+      folders[at->second].names += folder.names;
+      global[f] = at->second;
+    }
+    for (InFolder& entry : split.entries) entry.folder = global[entry.folder];
+  }
+  bool any = false;
+  for (Folder& folder : folders) {
+    if (folder.names < kListedFolderFrom) continue;
+    folder.directory =
+        resolver.FolderOf(directory, folder.text, folder.matching, folder.spelt, folder.exact);
+    any = any || folder.directory != nullptr;
+  }
+  // The files asked again are not needed after this.
+  const auto forgetFiles = [&runs] {
+    for (LookupRun& run : runs) {
+      run.askedFiles = {};
+      run.askedMatchings = {};
+    }
+  };
+  if (!any) {
+    forgetFiles();
+    return;
+  }
+  // The folders are listed: from here on their listings are only read.
+  EachInTurns(runs.size(), [&](size_t r) {
+    LookupRun& run = runs[r];
+    PathResolver::PreparedName name;
+    std::string spelling;
+    std::string_view listed;
+    for (const InFolder& entry : splits[r].entries) {
+      const Folder& folder = folders[entry.folder];
+      if (folder.directory == nullptr) continue;
+      const std::string_view file = run.askedFiles[entry.asked];
+      PathResolver::Prepare(file.substr(entry.nameAt), run.askedMatchings[entry.asked], name);
+      bool exact = true;
+      const std::optional<bool> answer =
+          PathResolver::IsFileInListingSpelt(folder.directory, name, listed, &exact);
+      if (!answer) continue;
+      const uint32_t k = run.asked[entry.asked];
+      if (!*answer) {
+        run.answers[k] = LookupRun::kMissing;
+        continue;
+      }
+      run.answers[k] = exact && folder.exact ? LookupRun::kFound : LookupRun::kFoundIgnoringCase;
+      spelling.assign(folder.spelt).append(listed);
+      if (!SpeltAsLookedUp(spelling, {file, {}})) run.spelt.emplace_back(run.begin + k, spelling);
+    }
+  });
+  forgetFiles();
+}
+
 // Takes what `runs` answered into `found` and `ignoringCase`, and their
-// spellings, then looks up on this thread what the listing alone could not
-// answer (names with folders in them, entries of a kind not known yet),
+// spellings, once AnswerInFolders has answered what it can of what they
+// asked again; then looks up on this thread what is left (entries of a kind
+// not known yet, names in folders with few of them, and the like),
 // `lookedUp(i)` giving entry i's pieces and matching; `spelt` gets every
 // spelling, in entry order.
 template <typename LookedUp>
@@ -355,23 +514,40 @@ void TakeAnswers(std::vector<LookupRun>& runs, PathResolver& resolver,
                  PathResolver::Directory* directory, LookedUp lookedUp, std::vector<bool>& found,
                  std::vector<bool>& ignoringCase, SpeltFiles& spelt,
                  std::vector<uint32_t>& notFound) {
+  AnswerInFolders(runs, resolver, directory);
   std::vector<std::pair<uint32_t, std::string>> spelling;
   size_t spellings = 0;
   for (const LookupRun& run : runs) spellings += run.spelt.size();
   spelling.reserve(spellings);
-  std::vector<size_t> askAgain;
-  // The entries asked again are taken as not found until they are answered.
-  notFound.clear();
-  notFound.reserve(found.size());
-  for (LookupRun& run : runs) {
+  // The runs' answers are taken on all threads. The entries asked again
+  // are taken as not found until they are answered.
+  std::vector<std::vector<uint32_t>> notFoundOf(runs.size());
+  EachInTurns(runs.size(), [&](size_t r) {
+    const LookupRun& run = runs[r];
+    // A run begins at a multiple of 64 entries (see LookUpSprites), so no
+    // two threads write one word of the bits of `found` or `ignoringCase`.
+    assert(run.begin % 64 == 0);
     for (size_t k = 0; k < run.end - run.begin; ++k) {
       const size_t i = run.begin + k;
       found[i] = run.answers[k] == LookupRun::kFound ||
                  run.answers[k] == LookupRun::kFoundIgnoringCase;
       ignoringCase[i] = run.answers[k] == LookupRun::kFoundIgnoringCase;
-      if (run.answers[k] == LookupRun::kAskAgain) askAgain.push_back(i);
-      if (run.answers[k] != LookupRun::kFound) notFound.push_back(static_cast<uint32_t>(i));
+      if (run.answers[k] != LookupRun::kFound) notFoundOf[r].push_back(static_cast<uint32_t>(i));
     }
+  });
+  size_t notFoundCount = 0;
+  for (const std::vector<uint32_t>& part : notFoundOf) notFoundCount += part.size();
+  notFound.clear();
+  notFound.reserve(notFoundCount);
+  std::vector<size_t> askAgain;
+  for (size_t r = 0; r < runs.size(); ++r) {
+    LookupRun& run = runs[r];
+    notFound.insert(notFound.end(), notFoundOf[r].begin(), notFoundOf[r].end());
+    notFoundOf[r] = {};
+    for (const uint32_t k : run.asked) {
+      if (run.answers[k] == LookupRun::kAskAgain) askAgain.push_back(run.begin + k);
+    }
+    run.asked = {};
     std::move(run.spelt.begin(), run.spelt.end(), std::back_inserter(spelling));
   }
   PathResolver::PreparedName name;
@@ -611,6 +787,7 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
       // A big table's lookups go in runs that threads take in turn, beside
       // the repeated Ids and the index of the folder's names.
       constexpr size_t kBytesRun = size_t{1} << 16;
+      static_assert(kBytesRun % 64 == 0, "TakeAnswers writes the bits of runs on all threads");
       std::vector<LookupRun> runs =
           InRuns(Runs(count, kBytesRun, kSharedLookupsFrom),
                  [&](LookupRun& run) { LookUpBytesRun(resolver, directory, table, run); });
@@ -641,6 +818,8 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
     // folder's listing answers them alone.
     resolver.PrepareUnicode(directory, codePage);
     // The decoded names are kept as their runs made them.
+    static_assert(DecodedTexts::kNameRun % 64 == 0,
+                  "TakeAnswers writes the bits of runs on all threads");
     std::vector<LookupRun> runs = InRuns(Runs(count, DecodedTexts::kNameRun), [&](LookupRun& run) {
       LookUpRun(resolver, directory, table, codePage, run);
     });

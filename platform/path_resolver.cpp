@@ -543,21 +543,54 @@ bool PathResolver::IsFile(Directory* base, std::string_view relativeText,
   if (components.empty() || components.back() == "..") return false;
   std::string spelling;
   bool allExact = true;
-  Directory* parent = base;
-  for (size_t i = 0; parent != nullptr && i + 1 < components.size(); ++i) {
-    if (components[i] == "..") {
-      parent = ParentOf(parent);
-      spelling.append("../");
-    } else {
-      parent = Step(parent, components[i], matching, &spelling, &allExact);
-    }
-  }
+  Directory* parent =
+      Walk(base, std::span(components).first(components.size() - 1), matching, spelling, allExact);
   if (parent == nullptr) return false;
   auto match = Lookup(parent, components.back(), matching);
   if (!match || match->kind != Kind::kFile) return false;
   if (spelt != nullptr) *spelt = spelling.append(match->name);
   if (exact != nullptr) *exact = allExact && match->exact;
   return true;
+}
+
+PathResolver::Directory* PathResolver::Walk(
+    Directory* base, std::span<const std::string_view> components, const NameMatching& matching,
+    std::string& spelt, bool& exact) {
+  Directory* folder = base;
+  for (size_t i = 0; folder != nullptr && i < components.size(); ++i) {
+    if (components[i] == "..") {
+      folder = ParentOf(folder);
+      spelt.append("../");
+    } else {
+      folder = Step(folder, components[i], matching, &spelt, &exact);
+    }
+  }
+  return folder;
+}
+
+std::optional<PathResolver::FolderAndName> PathResolver::SplitAtFolder(
+    std::string_view relativeText) {
+  // A text converted whole may not convert the same in two parts.
+  if (kTextsAreConverted) return std::nullopt;
+  const size_t separator = relativeText.find_last_of("\\/");
+  if (separator == std::string_view::npos) return std::nullopt;
+  const std::string_view name = relativeText.substr(separator + 1);
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  return FolderAndName{relativeText.substr(0, separator), name};
+}
+
+PathResolver::Directory* PathResolver::FolderOf(Directory* base, std::string_view folderText,
+                                                const NameMatching& givenMatching,
+                                                std::string& spelt, bool& exact) {
+  std::string storage;
+  folderText = SpeltText(folderText, givenMatching, storage);
+  // The components of a file's text are those of its folder's and its name
+  // after them, which collapses nothing.
+  const std::vector<std::string_view> components = CollapsedComponents(folderText, false);
+  exact = true;
+  Directory* folder = Walk(base, components, EffectiveMatching(givenMatching), spelt, exact);
+  if (folder != nullptr) List(folder);
+  return folder;
 }
 
 PathResolver::PreparedName PathResolver::Prepare(std::string_view relativeText) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -175,6 +176,27 @@ class PathResolver {
   static std::optional<bool> IsFileInListingSpelt(Directory* base, const PreparedName& name,
                                                   std::string_view& spelt, bool* exact = nullptr);
 
+  /// A text of IsFile split before its last '\' or '/': the text of the
+  /// folder that holds the file it names, and the file's name, for many
+  /// files of a few folders (see FolderOf). Nothing when there is no
+  /// separator, when the name is empty, "." or "..", or where path texts
+  /// are converted whole (see NativePath::SpellingOf).
+  struct FolderAndName {
+    std::string_view folder;
+    std::string_view name;
+  };
+  static std::optional<FolderAndName> SplitAtFolder(std::string_view relativeText);
+
+  /// The directory that `folderText` names below `base`, as IsFile finds
+  /// the folder of a file, and listed: IsFileInListing(folder, name) then
+  /// answers what IsFile(base, text) does for a text that SplitAtFolder
+  /// splits so, with the spelling of the folder's components in front.
+  /// Appends that spelling to `spelt` (each component's name on disk and a
+  /// '/') and sets `exact` to whether each matched without ignoring case.
+  /// Null where a component names no directory.
+  Directory* FolderOf(Directory* base, std::string_view folderText, const NameMatching& matching,
+                      std::string& spelt, bool& exact);
+
   /// Starts loading, without waiting, what IsFile(base, name) will read, so
   /// that a batch of lookups overlaps its memory accesses: stage 0 loads the
   /// hash slot; stage 1, called some lookups later, the name the slot holds.
@@ -205,6 +227,10 @@ class PathResolver {
   Directory* Step(Directory* directory, std::string_view component, const NameMatching& matching,
                   std::string* spelt, bool* exact);
   Directory* ParentOf(Directory* directory);
+  // The directory that `components` (collapsed, the last a folder too)
+  // name below `base`, as IsFile walks them; null where one is no directory.
+  Directory* Walk(Directory* base, std::span<const std::string_view> components,
+                  const NameMatching& matching, std::string& spelt, bool& exact);
 
   Strategy strategy_;
   std::unordered_map<std::string, std::unique_ptr<Directory>> directories_;

@@ -148,6 +148,51 @@ TEST_P(PathResolverTest, ListsEachFolderOnceHoweverItIsSpelt) {
   EXPECT_LE(resolver.ListingCount(), 2u);
 }
 
+// A text split before its file's name, its folder found once and the
+// name looked up in that folder's listing, gets IsFile's answer, spelling
+// and exactness, however the folder is spelt or reached.
+TEST_P(PathResolverTest, FolderListingAnswersAsIsFile) {
+  const char* const texts[] = {
+      "sub\\beta.bmp",     "SUB/Beta.bmp",    "sub\\..\\alpha.bmp", ".\\alpha.bmp",
+      "..\\top.bmp",       "sub\\\\beta.bmp", "LinkDir\\beta.bmp",  "sub\\none.bmp",
+      "alpha.bmp\\x.bmp",  "none\\x.bmp",     "\\sub\\beta.bmp",    "sub/../sub/BETA.bmp",
+      "folder.bmp\\x.bmp", "sub\\.bmp",
+  };
+  for (const char* text : texts) {
+    PathResolver resolver(GetParam());
+    PathResolver::Directory* items = resolver.DirectoryAt(NativePath(items_));
+    std::string spelt;
+    bool exact = false;
+    const bool isFile = resolver.IsFile(items, text, {}, &spelt, &exact);
+
+    PathResolver other(GetParam());
+    PathResolver::Directory* base = other.DirectoryAt(NativePath(items_));
+    const auto split = PathResolver::SplitAtFolder(text);
+    ASSERT_TRUE(split) << text;
+    std::string folderSpelt;
+    bool folderExact = false;
+    PathResolver::Directory* folder =
+        other.FolderOf(base, split->folder, {}, folderSpelt, folderExact);
+    if (folder == nullptr) {
+      EXPECT_FALSE(isFile) << text;
+      continue;
+    }
+    std::string nameSpelt;
+    bool nameExact = false;
+    const std::optional<bool> answer =
+        PathResolver::IsFileInListing(folder, PathResolver::Prepare(split->name), &nameSpelt,
+                                      &nameExact);
+    ASSERT_TRUE(answer) << text;
+    EXPECT_EQ(*answer, isFile) << text;
+    if (!isFile) continue;
+    EXPECT_EQ(folderSpelt + nameSpelt, spelt) << text;
+    EXPECT_EQ(folderExact && nameExact, exact) << text;
+  }
+  EXPECT_FALSE(PathResolver::SplitAtFolder("alpha.bmp"));
+  EXPECT_FALSE(PathResolver::SplitAtFolder("sub\\"));
+  EXPECT_FALSE(PathResolver::SplitAtFolder("sub\\.."));
+}
+
 TEST(PathResolver, ResolvePathTellsWhatIsThere) {
   TempDir dir;
   dir.Write("A/b.txt", "x");
