@@ -584,29 +584,47 @@ void MissingHints::Prepare() const {
 }
 
 void MissingHints::MakeFilters() const {
-  // A name of n bytes has one near key of n bytes and n of n - 1, and two
-  // half keys, in a filter small enough to stay in the cache, with more
-  // bits a key: it lets through few of the names that need no closer look.
+  // Two half keys a name, in a filter small enough to stay in the cache,
+  // with more bits a key: it lets through few of the names that need no
+  // closer look.
   const size_t files = names_.size();
-  std::vector<size_t> keysOfLength;
+  std::vector<size_t> halvesOfLength;
   for (size_t k = 0; k < files; ++k) {
     const size_t n = names_[k].size();
+    if (halvesOfLength.size() <= n) halvesOfLength.resize(n + 1, 0);
+    halvesOfLength[n] += 2;
+  }
+  halves_ = std::make_unique<NearFilter>(halvesOfLength, 16);
+  halfKeys_.assign(files, {});
+  std::vector<uint32_t> all(files);
+  std::iota(all.begin(), all.end(), uint32_t{0});
+  AddKeys(all, halvesOfLength, nullptr, true);
+}
+
+std::unique_ptr<MissingHints::NearFilter> MissingHints::MakeNearFilter(
+    std::span<const uint32_t> files) const {
+  // A name of n bytes has one near key of n bytes and n of n - 1.
+  std::vector<size_t> keysOfLength;
+  for (const uint32_t file : files) {
+    const size_t n = names_[file].size();
     if (keysOfLength.size() <= n) keysOfLength.resize(n + 1, 0);
     keysOfLength[n] += 1;
     if (n > 0) keysOfLength[n - 1] += n;
   }
-  near_ = std::make_unique<NearFilter>(keysOfLength);
-  std::vector<size_t> halvesOfLength(keysOfLength.size(), 0);
-  for (size_t k = 0; k < files; ++k) halvesOfLength[names_[k].size()] += 2;
-  halves_ = std::make_unique<NearFilter>(halvesOfLength, 16);
-  halfKeys_.assign(files, {});
+  auto near = std::make_unique<NearFilter>(keysOfLength);
+  AddKeys(files, keysOfLength, near.get(), false);
+  return near;
+}
 
+void MissingHints::AddKeys(std::span<const uint32_t> files, const std::vector<size_t>& keysOfLength,
+                           NearFilter* near, bool halves) const {
   // The keys of texts of m bytes fill regions of their own: the names of m
   // bytes give their own near keys and their half keys, those of m + 1
   // bytes the near keys of their deletions. So each length is one run of
   // work that writes nothing another writes, for threads to take in turn,
   // and its regions stay in the cache while it is done.
-  const LengthOrder byLength = ByLength(files, [this](size_t k) { return names_[k].size(); });
+  const LengthOrder byLength =
+      ByLength(files.size(), [&](size_t k) { return names_[files[k]].size(); });
   // The names of a length lie apart in memory: each is asked for a few
   // names before it is hashed.
   const auto ofLength = [&](size_t m, auto visit) {
@@ -615,9 +633,9 @@ void MissingHints::MakeFilters() const {
     constexpr size_t kAhead = 8;
     for (size_t at = first[m]; at < first[m + 1]; ++at) {
       if (at + kAhead < first[m + 1]) {
-        __builtin_prefetch(NameOf(byLength.order[at + kAhead]).data());
+        __builtin_prefetch(NameOf(files[byLength.order[at + kAhead]]).data());
       }
-      visit(byLength.order[at]);
+      visit(files[byLength.order[at]]);
     }
   };
   // The lengths with the most keys first, so that no thread is left with a
@@ -631,17 +649,19 @@ void MissingHints::MakeFilters() const {
     PolyHash hash;
     ofLength(m, [&](uint32_t file) {
       hash.Assign(NameOf(file));
-      near_->Add(KeyOf(hash.Whole(), FolderSeed(folderOf_[file]) ^ m), m);
+      if (near != nullptr) near->Add(KeyOf(hash.Whole(), FolderSeed(folderOf_[file]) ^ m), m);
+      if (!halves) return;
       size_t half = 0;
       HalfKeys(folderOf_[file], hash, m, [&](uint64_t key) {
         halfKeys_[file][half++] = key;
         halves_->Add(key, m);
       });
     });
+    if (near == nullptr) return;
     ofLength(m + 1, [&](uint32_t file) {
       hash.Assign(NameOf(file));
       const uint64_t seed = FolderSeed(folderOf_[file]) ^ m;
-      for (size_t i = 0; i <= m; ++i) near_->Add(KeyOf(hash.Without(i), seed), m);
+      for (size_t i = 0; i <= m; ++i) near->Add(KeyOf(hash.Without(i), seed), m);
     });
   });
 }
@@ -813,17 +833,18 @@ std::vector<MissingHints::Hint> MissingHints::For(
   Prepare();
   // Each run of the names keeps its hints in order; the runs are joined.
   std::vector<Hint> hints;
-  // The names with no other hint ask the filter with each of their keys; a
-  // key it may hold is a hit, to be matched with the files' keys after.
+  // The names with no other hint that may be one edit away from a file
+  // ask a filter of the files' near keys with each of theirs; a key it may
+  // hold is a hit, to be matched with the files' keys after.
   struct Keyed {
     uint64_t key;
     uint32_t index;  // of a question, or of a file
   };
   const auto byKey = [](const Keyed& a, const Keyed& b) { return a.key < b.key; };
-  // What a run of the names asked: the hits, and the questions that hit
-  // (only those keep their folder and name) with the name each asked for.
-  // The half keys of a name's neighbours (see NeighbourHalfKeys), with
-  // their lengths.
+  // What a run of the names asked: the hints, and the questions that may
+  // be one edit away from a file (only those keep their folder and name)
+  // with the name each asked for. The half keys of a name's neighbours (see
+  // NeighbourHalfKeys), with their lengths.
   struct Halves {
     std::array<uint64_t, 6> keys;
     std::array<uint32_t, 6> lengths;
@@ -831,7 +852,6 @@ std::vector<MissingHints::Hint> MissingHints::For(
   };
   struct Asked {
     std::vector<Hint> hints;
-    std::vector<Keyed> hits;
     std::vector<Question> questions;
     std::vector<uint32_t> questionOf;
     std::vector<Halves> halves;  // of each question
@@ -844,7 +864,7 @@ std::vector<MissingHints::Hint> MissingHints::For(
       Question question;
       PolyHash hash;
       Halves halves;
-      std::vector<std::pair<uint64_t, size_t>> keys;  // its near keys and their lengths
+      bool near = false;  // shares a half key with some file
     };
     constexpr size_t kStep = 4;
     std::vector<InFlight> ring(3 * kStep);
@@ -853,7 +873,7 @@ std::vector<MissingHints::Hint> MissingHints::For(
       lookedUp(q, name);
       Ask(name, flight.question);
       flight.halves.count = 0;
-      flight.keys.clear();
+      flight.near = false;
       if (!flight.question.valid) return;
       flight.hash.Assign(flight.question.name);
       byStem_.Prefetch(StemKey(flight.hash.Part(0, StemOf(flight.question.name).size())));
@@ -866,15 +886,9 @@ std::vector<MissingHints::Hint> MissingHints::For(
     };
     // A name with no half key in common with any file needs no closer look.
     const auto middle = [&](InFlight& flight) {
-      bool near = false;
-      for (size_t h = 0; h < flight.halves.count && !near; ++h) {
-        near = halves_->MayHold(flight.halves.keys[h], flight.halves.lengths[h]);
+      for (size_t h = 0; h < flight.halves.count && !flight.near; ++h) {
+        flight.near = halves_->MayHold(flight.halves.keys[h], flight.halves.lengths[h]);
       }
-      if (!near) return;
-      NearHashes(flight.question.folder, flight.hash, [&](uint64_t key, size_t length) {
-        flight.keys.emplace_back(key, length);
-        near_->Prefetch(key, length);
-      });
     };
     const auto finish = [&](size_t q, const InFlight& flight) {
       if (!flight.question.valid) return;
@@ -882,14 +896,7 @@ std::vector<MissingHints::Hint> MissingHints::For(
         asked.hints.push_back({static_cast<uint32_t>(q), *file});
         return;
       }
-      // The names with no other hint ask the filter with each key.
-      bool hit = false;
-      for (const auto& [key, length] : flight.keys) {
-        if (!near_->MayHold(key, length)) continue;
-        asked.hits.push_back({key, static_cast<uint32_t>(asked.questions.size())});
-        hit = true;
-      }
-      if (hit) {
+      if (flight.near) {
         asked.questionOf.push_back(static_cast<uint32_t>(q));
         asked.questions.push_back(flight.question);
         asked.halves.push_back(flight.halves);
@@ -910,30 +917,24 @@ std::vector<MissingHints::Hint> MissingHints::For(
   std::vector<Asked> runs(names.size());
   EachInTurns(runs.size(), [&](size_t r) { ask(names.Begin(r), names.End(r), runs[r]); });
   Asked asked;
-  size_t hintCount = 0, hitCount = 0, questionCount = 0;
+  size_t hintCount = 0, questionCount = 0;
   for (const Asked& run : runs) {
     hintCount += run.hints.size();
-    hitCount += run.hits.size();
     questionCount += run.questions.size();
   }
   asked.hints.reserve(hintCount);
-  asked.hits.reserve(hitCount);
   asked.questions.reserve(questionCount);
   asked.questionOf.reserve(questionCount);
   for (Asked& run : runs) {
     asked.hints.insert(asked.hints.end(), run.hints.begin(), run.hints.end());
-    const auto offset = static_cast<uint32_t>(asked.questions.size());
-    for (const Keyed& hit : run.hits) asked.hits.push_back({hit.key, hit.index + offset});
     asked.questions.insert(asked.questions.end(), std::make_move_iterator(run.questions.begin()),
                            std::make_move_iterator(run.questions.end()));
     asked.questionOf.insert(asked.questionOf.end(), run.questionOf.begin(), run.questionOf.end());
     // The halves stay in their runs, which are read in the same order.
     run.hints = {};
-    run.hits = {};
     run.questions = {};
     run.questionOf = {};
   }
-  std::vector<Keyed>& hits = asked.hits;
   const std::vector<Question>& questions = asked.questions;
   const std::vector<uint32_t>& questionOf = asked.questionOf;
   hints = std::move(asked.hints);
@@ -942,6 +943,69 @@ std::vector<MissingHints::Hint> MissingHints::For(
               [](const Hint& a, const Hint& b) { return a.asked < b.asked; });
     return std::move(hints);
   };
+  if (questions.empty()) return inOrder();
+
+  // Only a file that shares a half key with such a question can be one
+  // edit away from it: the others are passed over by a filter of those
+  // keys, without their near keys being hashed.
+  std::vector<size_t> halvesOfLength;
+  const auto askedHalves = [&](auto visit) {
+    for (const Asked& run : runs) {
+      for (const Halves& halves : run.halves) {
+        for (size_t h = 0; h < halves.count; ++h) {
+          visit(halves.keys[h], halves.lengths[h]);
+        }
+      }
+    }
+  };
+  askedHalves([&](uint64_t, size_t length) {
+    if (halvesOfLength.size() <= length) halvesOfLength.resize(length + 1, 0);
+    ++halvesOfLength[length];
+  });
+  NearFilter halves(halvesOfLength, 16);
+  askedHalves([&](uint64_t key, size_t length) { halves.Add(key, length); });
+  // The files that pass, from several runs of the files at once when there
+  // are many, in the order of the files.
+  const Runs treeFiles(tree_.size(), 8192, kTwoThreadsFrom);
+  std::vector<std::vector<uint32_t>> passingRuns(treeFiles.size());
+  EachInTurns(passingRuns.size(), [&](size_t r) {
+    constexpr size_t kAhead = 8;
+    const size_t to = treeFiles.End(r);
+    for (size_t k = treeFiles.Begin(r); k < to; ++k) {
+      if (k + kAhead < to) {
+        for (const uint64_t key : halfKeys_[k + kAhead]) {
+          halves.Prefetch(key, names_[k + kAhead].size());
+        }
+      }
+      const size_t length = names_[k].size();
+      if (length == 0 ||
+          (!halves.MayHold(halfKeys_[k][0], length) && !halves.MayHold(halfKeys_[k][1], length))) {
+        continue;
+      }
+      passingRuns[r].push_back(static_cast<uint32_t>(k));
+    }
+  });
+  std::vector<uint32_t> passing;
+  for (const std::vector<uint32_t>& run : passingRuns) {
+    passing.insert(passing.end(), run.begin(), run.end());
+  }
+  if (passing.empty()) return inOrder();
+  // The near keys of those files, in a filter that each question asks with
+  // its own.
+  const std::unique_ptr<NearFilter> near = MakeNearFilter(passing);
+  const Runs questionRuns(questions.size(), 4096, kTwoThreadsFrom);
+  std::vector<std::vector<Keyed>> hitsOf(questionRuns.size());
+  EachInTurns(hitsOf.size(), [&](size_t r) {
+    PolyHash hash;
+    for (size_t q = questionRuns.Begin(r); q < questionRuns.End(r); ++q) {
+      hash.Assign(questions[q].name);
+      NearHashes(questions[q].folder, hash, [&](uint64_t key, size_t length) {
+        if (near->MayHold(key, length)) hitsOf[r].push_back({key, static_cast<uint32_t>(q)});
+      });
+    }
+  });
+  std::vector<Keyed> hits;
+  for (const std::vector<Keyed>& run : hitsOf) hits.insert(hits.end(), run.begin(), run.end());
   if (hits.empty()) return inOrder();
 
   // The files' keys that were hit, each with its file, in key order.
@@ -961,51 +1025,20 @@ std::vector<MissingHints::Hint> MissingHints::For(
     }
     return false;
   };
-  // Only a file that shares a half key with a question that hit can be
-  // one edit away from it: the others are passed over by a filter of
-  // those keys, without their near keys being hashed.
-  std::vector<size_t> halvesOfLength;
-  const auto askedHalves = [&](auto visit) {
-    for (const Asked& run : runs) {
-      for (const Halves& halves : run.halves) {
-        for (size_t h = 0; h < halves.count; ++h) {
-          visit(halves.keys[h], halves.lengths[h]);
-        }
-      }
-    }
-  };
-  askedHalves([&](uint64_t, size_t length) {
-    if (halvesOfLength.size() <= length) halvesOfLength.resize(length + 1, 0);
-    ++halvesOfLength[length];
-  });
-  NearFilter halves(halvesOfLength, 16);
-  askedHalves([&](uint64_t key, size_t length) { halves.Add(key, length); });
-  // The keys of files that a question shares, from two halves of the
-  // files at once when there are many.
-  const auto filesKeys = [&](size_t from, size_t to, std::vector<Keyed>& keys) {
+  // The keys of the passing files that a question shares, from several
+  // runs of them at once when there are many.
+  const Runs passingFiles(passing.size(), 4096, kTwoThreadsFrom);
+  std::vector<std::vector<Keyed>> fileRuns(passingFiles.size());
+  EachInTurns(fileRuns.size(), [&](size_t r) {
     PolyHash hash;
-    constexpr size_t kAhead = 8;
-    for (size_t k = from; k < to; ++k) {
-      if (k + kAhead < to) {
-        for (const uint64_t key : halfKeys_[k + kAhead]) {
-          halves.Prefetch(key, names_[k + kAhead].size());
-        }
-      }
-      const std::string_view name = NameOf(static_cast<uint32_t>(k));
-      if (name.empty() || (!halves.MayHold(halfKeys_[k][0], name.size()) &&
-                           !halves.MayHold(halfKeys_[k][1], name.size()))) {
-        continue;
-      }
-      hash.Assign(name);
+    for (size_t p = passingFiles.Begin(r); p < passingFiles.End(r); ++p) {
+      const uint32_t k = passing[p];
+      hash.Assign(NameOf(k));
       NearHashes(folderOf_[k], hash, [&](uint64_t key, size_t) {
-        if (wasHit(key)) keys.push_back({key, static_cast<uint32_t>(k)});
+        if (wasHit(key)) fileRuns[r].push_back({key, k});
       });
     }
-  };
-  const Runs treeFiles(tree_.size(), 8192, kTwoThreadsFrom);
-  std::vector<std::vector<Keyed>> fileRuns(treeFiles.size());
-  EachInTurns(fileRuns.size(),
-              [&](size_t r) { filesKeys(treeFiles.Begin(r), treeFiles.End(r), fileRuns[r]); });
+  });
   std::vector<Keyed> files;
   for (const std::vector<Keyed>& run : fileRuns) files.insert(files.end(), run.begin(), run.end());
   std::sort(files.begin(), files.end(), byKey);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -159,10 +160,15 @@ class MissingHints {
   // first question.
   void MakeFilters() const;
   mutable std::once_flag filtersMade_;
-  // Each name and each name with one byte dropped, hashed with its folder,
-  // in a filter that says which keys no file has: a name one edit away
-  // from a missing one shares a key with it.
-  mutable std::unique_ptr<NearFilter> near_;
+  // Each name of `files` and each with one byte dropped, hashed with its
+  // folder, in a filter that says which keys none of them has: a name one
+  // edit away from a missing one shares a key with it. Made on all cores.
+  std::unique_ptr<NearFilter> MakeNearFilter(std::span<const uint32_t> files) const;
+  // Adds the near keys of `files` (`keysOfLength` of each length) to
+  // `near` when given and, with `halves`, their half keys to halves_ and
+  // halfKeys_, on all cores.
+  void AddKeys(std::span<const uint32_t> files, const std::vector<size_t>& keysOfLength,
+               NearFilter* near, bool halves) const;
   // The two keys of each name that any name one edit away shares one of,
   // in a filter, and each file's own two.
   mutable std::unique_ptr<NearFilter> halves_;

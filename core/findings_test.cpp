@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,83 @@ TEST(MissingHints, FindANameOneEditAwayAtAnyPlace) {
     EXPECT_EQ(single, expected) << file;
     EXPECT_EQ(batch, expected) << file;
   }
+}
+
+// Many names one or two edits away from files, asked all at once in runs
+// on two threads: each gets the first file one edit away, as a plain
+// search of every edit of it finds them.
+TEST(MissingHints, ManyNamesOneEditAwayAgreeWithEveryEdit) {
+  std::mt19937 random(7);
+  const std::string letters = "abcd";
+  const auto letter = [&] { return letters[random() % letters.size()]; };
+  // `stem` with a letter added, dropped or changed, or two neighbours
+  // swapped, somewhere.
+  const auto edited = [&](std::string stem) {
+    const size_t at = random() % stem.size();
+    switch (random() % 4) {
+      case 0: stem.insert(stem.begin() + static_cast<ptrdiff_t>(at), letter()); break;
+      case 1: stem.erase(at, 1); break;
+      case 2: stem[at] = letter(); break;
+      default:
+        if (at + 1 < stem.size()) std::swap(stem[at], stem[at + 1]);
+    }
+    return stem;
+  };
+  test_support::TempDir dir;
+  std::vector<std::string> stems;
+  std::set<std::string> files;
+  while (files.size() < 2000) {
+    std::string stem(4 + random() % 9, 'a');
+    for (char& c : stem) c = letter();
+    if (files.insert(stem + ".bmp").second) stems.push_back(stem);
+  }
+  for (const std::string& file : files) dir.Write("item/" + file, "x");
+  std::vector<std::string> asked;
+  while (asked.size() < 21000) {
+    std::string stem = edited(stems[random() % stems.size()]);
+    if (random() % 2 == 0) stem = edited(stem);
+    if (!stem.empty() && !files.contains(stem + ".bmp")) asked.push_back(stem + ".bmp");
+  }
+  // Every text one byte added, dropped or changed, or two neighbours
+  // swapped, over the bytes that the names hold.
+  const std::string bytes = letters + ".bmp";
+  const auto firstOneEditAway = [&](const std::string& question) {
+    std::set<std::string> edits;
+    for (size_t at = 0; at <= question.size(); ++at) {
+      for (const char c : bytes) edits.insert(question.substr(0, at) + c + question.substr(at));
+      if (at == question.size()) continue;
+      edits.insert(question.substr(0, at) + question.substr(at + 1));
+      for (const char c : bytes) {
+        std::string changed = question;
+        changed[at] = c;
+        edits.insert(changed);
+      }
+      if (at + 1 < question.size()) {
+        std::string swapped = question;
+        std::swap(swapped[at], swapped[at + 1]);
+        edits.insert(swapped);
+      }
+    }
+    for (const std::string& edit : edits) {  // in byte order
+      if (edit != question && files.contains(edit)) return "did you mean " + edit + "?";
+    }
+    return std::string();
+  };
+  const FolderTree tree{NativePath(dir / "item")};
+  const MissingHints hints(tree, std::nullopt);
+  std::vector<std::string> batch(asked.size()), expected(asked.size());
+  for (const MissingHints::Hint& hint :
+       hints.For(asked.size(), [&](size_t k, std::string&text) { text = asked[k]; })) {
+    batch[hint.asked] = hints.Text(hint);
+  }
+  size_t hinted = 0;
+  for (size_t k = 0; k < asked.size(); ++k) {
+    expected[k] = firstOneEditAway(asked[k]);
+    hinted += !expected[k].empty();
+  }
+  EXPECT_GT(hinted, asked.size() / 3);
+  EXPECT_LT(hinted, asked.size());
+  EXPECT_EQ(batch, expected);
 }
 
 // Many names asked at once, in runs on two threads, with the names that
