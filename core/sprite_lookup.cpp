@@ -481,6 +481,7 @@ void AnswerInFolders(std::vector<LookupRun>& runs, PathResolver& resolver,
     PathResolver::PreparedName name;
     std::string spelling;
     std::string_view listed;
+    const size_t spelt = run.spelt.size();
     for (const InFolder& entry : splits[r].entries) {
       const Folder& folder = folders[entry.folder];
       if (folder.directory == nullptr) continue;
@@ -499,6 +500,9 @@ void AnswerInFolders(std::vector<LookupRun>& runs, PathResolver& resolver,
       spelling.assign(folder.spelt).append(listed);
       if (!SpeltAsLookedUp(spelling, {file, {}})) run.spelt.emplace_back(run.begin + k, spelling);
     }
+    // The run's spellings stay in entry order.
+    std::inplace_merge(run.spelt.begin(), run.spelt.begin() + static_cast<ptrdiff_t>(spelt),
+                       run.spelt.end());
   });
   forgetFiles();
 }
@@ -550,6 +554,8 @@ void TakeAnswers(std::vector<LookupRun>& runs, PathResolver& resolver,
     run.asked = {};
     std::move(run.spelt.begin(), run.spelt.end(), std::back_inserter(spelling));
   }
+  // The runs' spellings are in entry order, and so are those added here.
+  const auto runsSpelt = static_cast<ptrdiff_t>(spelling.size());
   PathResolver::PreparedName name;
   std::string file, path;
   for (const size_t i : askAgain) {
@@ -564,7 +570,7 @@ void TakeAnswers(std::vector<LookupRun>& runs, PathResolver& resolver,
   if (!askAgain.empty()) {
     std::erase_if(notFound, [&](uint32_t i) { return found[i] && !ignoringCase[i]; });
   }
-  std::sort(spelling.begin(), spelling.end());
+  std::inplace_merge(spelling.begin(), spelling.begin() + runsSpelt, spelling.end());
   size_t bytes = 0;
   for (const auto& [i, text] : spelling) bytes += text.size();
   spelt.Reserve(spelling.size(), bytes);
