@@ -252,7 +252,8 @@ struct LookupRun {
   std::vector<bool> bad;
   std::vector<std::pair<uint32_t, std::string>> spelt;
   // The entries asked again, each with the file it was looked up as and
-  // how, for AnswerInFolders to read without the table.
+  // how, for AnswerInFolders to read without the table: the file is left
+  // empty where it is the entry's decoded name and ".bmp".
   std::vector<uint32_t> asked;
   TextList askedFiles;
   std::vector<NameMatching> askedMatchings;
@@ -260,8 +261,16 @@ struct LookupRun {
   void AskAgain(size_t k, const PathResolver::PreparedName& name) {
     answers[k] = kAskAgain;
     asked.push_back(static_cast<uint32_t>(k));
-    askedFiles.push_back(name.text);
+    const bool decoded = names.size() > k && !bad[k];
+    askedFiles.push_back(decoded ? std::string_view() : name.text);
     askedMatchings.push_back(name.matching);
+  }
+  // The file that the a-th entry asked again was looked up as.
+  std::string_view AskedFile(size_t a, std::string& storage) const {
+    const std::string_view file = askedFiles[a];
+    if (!file.empty()) return file;
+    storage.assign(names[asked[a]]).append(kSpriteExtension);
+    return storage;
   }
 };
 
@@ -419,9 +428,9 @@ void AnswerInFolders(std::vector<LookupRun>& runs, PathResolver& resolver,
     const LookupRun& run = runs[r];
     Split& split = splits[r];
     std::unordered_map<std::string, uint32_t> folderAt;
-    std::string key;
+    std::string key, storage;
     for (size_t a = 0; a < run.asked.size(); ++a) {
-      const std::string_view file = run.askedFiles[a];
+      const std::string_view file = run.AskedFile(a, storage);
       const auto parts = PathResolver::SplitAtFolder(file);
       if (!parts) continue;
       keyOf(parts->folder, run.askedMatchings[a], key);
@@ -462,7 +471,12 @@ void AnswerInFolders(std::vector<LookupRun>& runs, PathResolver& resolver,
     if (folder.names < kListedFolderFrom) continue;
     folder.directory =
         resolver.FolderOf(directory, folder.text, folder.matching, folder.spelt, folder.exact);
-    any = any || folder.directory != nullptr;
+    if (folder.directory == nullptr) continue;
+    // A lookup by decoded names reads the folder's text index.
+    if (folder.matching.rule == NameMatching::Rule::kUnicodeCase) {
+      resolver.PrepareUnicode(folder.directory, folder.matching.entryCodePage);
+    }
+    any = true;
   }
   // The files asked again are not needed after this.
   const auto forgetFiles = [&runs] {
@@ -479,13 +493,13 @@ void AnswerInFolders(std::vector<LookupRun>& runs, PathResolver& resolver,
   EachInTurns(runs.size(), [&](size_t r) {
     LookupRun& run = runs[r];
     PathResolver::PreparedName name;
-    std::string spelling;
+    std::string spelling, storage;
     std::string_view listed;
     const size_t spelt = run.spelt.size();
     for (const InFolder& entry : splits[r].entries) {
       const Folder& folder = folders[entry.folder];
       if (folder.directory == nullptr) continue;
-      const std::string_view file = run.askedFiles[entry.asked];
+      const std::string_view file = run.AskedFile(entry.asked, storage);
       PathResolver::Prepare(file.substr(entry.nameAt), run.askedMatchings[entry.asked], name);
       bool exact = true;
       const std::optional<bool> answer =
@@ -508,7 +522,7 @@ void AnswerInFolders(std::vector<LookupRun>& runs, PathResolver& resolver,
 }
 
 // Takes what `runs` answered into `found` and `ignoringCase`, and their
-// spellings, once AnswerInFolders has answered what it can of what they
+// spellings, once AnswerInFolders has answered what it could of what they
 // asked again; then looks up on this thread what is left (entries of a kind
 // not known yet, names in folders with few of them, and the like),
 // `lookedUp(i)` giving entry i's pieces and matching; `spelt` gets every
@@ -518,7 +532,6 @@ void TakeAnswers(std::vector<LookupRun>& runs, PathResolver& resolver,
                  PathResolver::Directory* directory, LookedUp lookedUp, std::vector<bool>& found,
                  std::vector<bool>& ignoringCase, SpeltFiles& spelt,
                  std::vector<uint32_t>& notFound) {
-  AnswerInFolders(runs, resolver, directory);
   std::vector<std::pair<uint32_t, std::string>> spelling;
   size_t spellings = 0;
   for (const LookupRun& run : runs) spellings += run.spelt.size();
@@ -797,6 +810,7 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
       std::vector<LookupRun> runs =
           InRuns(Runs(count, kBytesRun, kSharedLookupsFrom),
                  [&](LookupRun& run) { LookUpBytesRun(resolver, directory, table, run); });
+      AnswerInFolders(runs, resolver, directory);
       TakeAnswers(
           runs, resolver, directory,
           [&](size_t i) { return std::pair(LookedUpAs(nullptr, table, i), NameMatching()); }, found,
@@ -829,6 +843,8 @@ SpriteSearch LookUpSprites(ItemTable table, SpriteFolder folder, const CodePageC
     std::vector<LookupRun> runs = InRuns(Runs(count, DecodedTexts::kNameRun), [&](LookupRun& run) {
       LookUpRun(resolver, directory, table, codePage, run);
     });
+    // Before the runs give their decoded names away.
+    AnswerInFolders(runs, resolver, directory);
     for (LookupRun& run : runs) {
       for (size_t k = 0; k < run.end - run.begin; ++k) {
         const size_t i = run.begin + k;
