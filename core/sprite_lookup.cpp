@@ -386,7 +386,6 @@ std::vector<LookupRun> InRuns(const Runs& cut, LookUp lookUp) {
 // many of those asked again are looked up in its listing, read for them;
 // a folder of fewer is left to IsFile, which may need no listing of it.
 constexpr size_t kListedFolderFrom = 64;
-constexpr uint32_t kNoFolder = UINT32_MAX;
 
 // Answers, where it can, what `runs` asked again for a file in a folder
 // below the items folder: a table may keep its sprites in subfolders,
@@ -611,11 +610,10 @@ std::shared_ptr<DecodedTexts> DecodeTable(const ItemTable& table, CodePage codeP
   decoded->badName.assign(count, false);
   // Ids are mostly numbers: a list of ASCII ids is not copied.
   bool asciiIds = true;
-  size_t idBytes = 0, nameBytes = 0;
+  size_t idBytes = 0;
   for (size_t i = 0; i < count; ++i) {
     asciiIds = asciiIds && IsAscii(table.IdList[i]);
     idBytes += table.IdList[i].size();
-    nameBytes += table.SpriteNameList[i].size();
   }
   decoded->idsDecoded = !asciiIds;
   // A byte takes at most three in UTF-8 (U+FFFD for a bad one).
