@@ -386,6 +386,10 @@ std::vector<LookupRun> InRuns(const Runs& cut, LookUp lookUp) {
 // many of those asked again are looked up in its listing, read for them;
 // a folder of fewer is left to IsFile, which may need no listing of it.
 constexpr size_t kListedFolderFrom = 64;
+// A run keeps the first this many folders that its entries asked again
+// name: a table that gives each entry a folder of its own leaves the
+// entries of the rest to IsFile, rather than keeping a folder for each.
+constexpr size_t kMostFoldersOfRun = 1024;
 
 // Answers, where it can, what `runs` asked again for a file in a folder
 // below the items folder: a table may keep its sprites in subfolders,
@@ -433,9 +437,10 @@ void AnswerInFolders(std::vector<LookupRun>& runs, PathResolver& resolver,
       const auto parts = PathResolver::SplitAtFolder(file);
       if (!parts) continue;
       keyOf(parts->folder, run.askedMatchings[a], key);
-      const auto [at, added] =
-          folderAt.try_emplace(key, static_cast<uint32_t>(split.folders.size()));
-      if (added) {
+      auto at = folderAt.find(key);
+      if (at == folderAt.end()) {
+        if (split.folders.size() == kMostFoldersOfRun) continue;
+        at = folderAt.emplace(key, static_cast<uint32_t>(split.folders.size())).first;
         split.folders.emplace_back();
         split.folders.back().text = parts->folder;
         split.folders.back().matching = run.askedMatchings[a];

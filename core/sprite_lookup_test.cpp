@@ -200,5 +200,36 @@ INSTANTIATE_TEST_SUITE_P(
                                    "д"}),
     [](const ::testing::TestParamInfo<BigTableCase>& info) { return info.param.name; });
 
+// A table whose entries name more folders than the lookups keep, a folder
+// of many first and then folders of one entry each, most not on disk:
+// each entry still gets the answer of its own folder.
+TEST(LookUpSprites, EntriesInManyFoldersEachGetTheirAnswer) {
+  test_support::TempDir dir;
+  ItemTable table;
+  std::string expected;
+  const auto add = [&](const std::string& name, char status) {
+    table.IdList.push_back(std::to_string(table.IdList.size()));
+    table.SpriteNameList.push_back(name);
+    table.LineList.push_back(static_cast<uint32_t>(table.LineList.size() + 1));
+    ++table.EntryCount;
+    expected += status;
+  };
+  dir.Write("item/sub/x.bmp", "");
+  for (int k = 0; k < 200; ++k) {
+    if (k % 2 == 0) dir.Write("item/sub/name" + std::to_string(k) + ".bmp", "");
+    add("Sub\\name" + std::to_string(k), k % 2 == 0 ? 'c' : 'm');
+  }
+  for (int k = 0; k < 1500; ++k) {
+    if (k % 500 == 0) dir.Write("item/dir" + std::to_string(k) + "/x.bmp", "");
+    add("dir" + std::to_string(k) + "\\x", k % 500 == 0 ? 'f' : 'm');
+  }
+  const SpriteSearch search = LookUpSprites(std::move(table), dir / "item");
+  std::string found;
+  for (size_t i = 0; i < search.size(); ++i) found += "fcm"[static_cast<int>(search.Status(i))];
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(search.File(0), "sub/name0.bmp");
+  EXPECT_EQ(search.File(1200), "dir1000/x.bmp");
+}
+
 }  // namespace
 }  // namespace zelbrin
