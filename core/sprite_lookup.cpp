@@ -475,12 +475,7 @@ void AnswerInFolders(std::vector<LookupRun>& runs, PathResolver& resolver,
     if (folder.names < kListedFolderFrom) continue;
     folder.directory =
         resolver.FolderOf(directory, folder.text, folder.matching, folder.spelt, folder.exact);
-    if (folder.directory == nullptr) continue;
-    // A lookup by decoded names reads the folder's text index.
-    if (folder.matching.rule == NameMatching::Rule::kUnicodeCase) {
-      resolver.PrepareUnicode(folder.directory, folder.matching.entryCodePage);
-    }
-    any = true;
+    any = any || folder.directory != nullptr;
   }
   // The files asked again are not needed after this.
   const auto forgetFiles = [&runs] {

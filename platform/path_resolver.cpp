@@ -588,8 +588,15 @@ PathResolver::Directory* PathResolver::FolderOf(Directory* base, std::string_vie
   // after them, which collapses nothing.
   const std::vector<std::string_view> components = CollapsedComponents(folderText, false);
   exact = true;
-  Directory* folder = Walk(base, components, EffectiveMatching(givenMatching), spelt, exact);
-  if (folder != nullptr) List(folder);
+  const NameMatching matching = EffectiveMatching(givenMatching);
+  Directory* folder = Walk(base, components, matching, spelt, exact);
+  if (folder == nullptr) return nullptr;
+  // What IsFileInListing reads for the names to be looked up in it.
+  if (matching.rule == NameMatching::Rule::kUnicodeCase) {
+    PrepareUnicode(folder, matching.entryCodePage);
+  } else {
+    List(folder);
+  }
   return folder;
 }
 

@@ -188,7 +188,8 @@ class PathResolver {
   static std::optional<FolderAndName> SplitAtFolder(std::string_view relativeText);
 
   /// The directory that `folderText` names below `base`, as IsFile finds
-  /// the folder of a file, and listed: IsFileInListing(folder, name) then
+  /// the folder of a file, listed and made ready for lookups under
+  /// `matching` (see PrepareUnicode): IsFileInListing(folder, name) then
   /// answers what IsFile(base, text) does for a text that SplitAtFolder
   /// splits so, with the spelling of the folder's components in front.
   /// Appends that spelling to `spelt` (each component's name on disk and a
