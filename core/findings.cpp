@@ -583,6 +583,38 @@ void MissingHints::Prepare() const {
   std::call_once(filtersMade_, [this] { MakeFilters(); });
 }
 
+// Calls `work(m, ofLength)` on all cores for each length m of the names of
+// `files`, where ofLength(n, visit) calls visit(file) for each of the files
+// whose names have n bytes. The keys of texts of m bytes fill regions of
+// their own, so that work for one length writes nothing that work for
+// another writes, and its regions stay in the cache while it is done.
+template <typename Work>
+void MissingHints::EachLengthInTurns(std::span<const uint32_t> files,
+                                     const std::vector<size_t>& keysOfLength, Work work) const {
+  const LengthOrder byLength =
+      ByLength(files.size(), [&](size_t k) { return names_[files[k]].size(); });
+  // The names of a length lie apart in memory: each is asked for a few
+  // names before it is hashed.
+  const auto ofLength = [&](size_t n, auto visit) {
+    const std::vector<size_t>& first = byLength.firstOfLength;
+    if (n + 1 >= first.size()) return;
+    constexpr size_t kAhead = 8;
+    for (size_t at = first[n]; at < first[n + 1]; ++at) {
+      if (at + kAhead < first[n + 1]) {
+        __builtin_prefetch(NameOf(files[byLength.order[at + kAhead]]).data());
+      }
+      visit(files[byLength.order[at]]);
+    }
+  };
+  // The lengths with the most keys first, so that no thread is left with a
+  // big one at the end.
+  std::vector<size_t> lengths(keysOfLength.size());
+  std::iota(lengths.begin(), lengths.end(), size_t{0});
+  std::stable_sort(lengths.begin(), lengths.end(),
+                   [&](size_t a, size_t b) { return keysOfLength[a] > keysOfLength[b]; });
+  EachInTurns(lengths.size(), [&](size_t job) { work(lengths[job], ofLength); });
+}
+
 void MissingHints::MakeFilters() const {
   // Two half keys a name, in a filter small enough to stay in the cache,
   // with more bits a key: it lets through few of the names that need no
@@ -598,12 +630,24 @@ void MissingHints::MakeFilters() const {
   halfKeys_.assign(files, {});
   std::vector<uint32_t> all(files);
   std::iota(all.begin(), all.end(), uint32_t{0});
-  AddKeys(all, halvesOfLength, nullptr, true);
+  EachLengthInTurns(all, halvesOfLength, [&](size_t m, const auto& ofLength) {
+    PolyHash hash;
+    ofLength(m, [&](uint32_t file) {
+      hash.Assign(NameOf(file));
+      size_t half = 0;
+      HalfKeys(folderOf_[file], hash, m, [&](uint64_t key) {
+        halfKeys_[file][half++] = key;
+        halves_->Add(key, m);
+      });
+    });
+  });
 }
 
 std::unique_ptr<MissingHints::NearFilter> MissingHints::MakeNearFilter(
     std::span<const uint32_t> files) const {
-  // A name of n bytes has one near key of n bytes and n of n - 1.
+  // A name of n bytes has one near key of n bytes and n of n - 1: the keys
+  // of texts of m bytes come from the names of m bytes and, with a byte
+  // dropped, those of m + 1.
   std::vector<size_t> keysOfLength;
   for (const uint32_t file : files) {
     const size_t n = names_[file].size();
@@ -612,58 +656,19 @@ std::unique_ptr<MissingHints::NearFilter> MissingHints::MakeNearFilter(
     if (n > 0) keysOfLength[n - 1] += n;
   }
   auto near = std::make_unique<NearFilter>(keysOfLength);
-  AddKeys(files, keysOfLength, near.get(), false);
-  return near;
-}
-
-void MissingHints::AddKeys(std::span<const uint32_t> files, const std::vector<size_t>& keysOfLength,
-                           NearFilter* near, bool halves) const {
-  // The keys of texts of m bytes fill regions of their own: the names of m
-  // bytes give their own near keys and their half keys, those of m + 1
-  // bytes the near keys of their deletions. So each length is one run of
-  // work that writes nothing another writes, for threads to take in turn,
-  // and its regions stay in the cache while it is done.
-  const LengthOrder byLength =
-      ByLength(files.size(), [&](size_t k) { return names_[files[k]].size(); });
-  // The names of a length lie apart in memory: each is asked for a few
-  // names before it is hashed.
-  const auto ofLength = [&](size_t m, auto visit) {
-    const std::vector<size_t>& first = byLength.firstOfLength;
-    if (m + 1 >= first.size()) return;
-    constexpr size_t kAhead = 8;
-    for (size_t at = first[m]; at < first[m + 1]; ++at) {
-      if (at + kAhead < first[m + 1]) {
-        __builtin_prefetch(NameOf(files[byLength.order[at + kAhead]]).data());
-      }
-      visit(files[byLength.order[at]]);
-    }
-  };
-  // The lengths with the most keys first, so that no thread is left with a
-  // big one at the end.
-  std::vector<size_t> lengths(keysOfLength.size());
-  std::iota(lengths.begin(), lengths.end(), size_t{0});
-  std::stable_sort(lengths.begin(), lengths.end(),
-                   [&](size_t a, size_t b) { return keysOfLength[a] > keysOfLength[b]; });
-  EachInTurns(lengths.size(), [&](size_t job) {
-    const size_t m = lengths[job];
+  EachLengthInTurns(files, keysOfLength, [&](size_t m, const auto& ofLength) {
     PolyHash hash;
     ofLength(m, [&](uint32_t file) {
       hash.Assign(NameOf(file));
-      if (near != nullptr) near->Add(KeyOf(hash.Whole(), FolderSeed(folderOf_[file]) ^ m), m);
-      if (!halves) return;
-      size_t half = 0;
-      HalfKeys(folderOf_[file], hash, m, [&](uint64_t key) {
-        halfKeys_[file][half++] = key;
-        halves_->Add(key, m);
-      });
+      near->Add(KeyOf(hash.Whole(), FolderSeed(folderOf_[file]) ^ m), m);
     });
-    if (near == nullptr) return;
     ofLength(m + 1, [&](uint32_t file) {
       hash.Assign(NameOf(file));
       const uint64_t seed = FolderSeed(folderOf_[file]) ^ m;
       for (size_t i = 0; i <= m; ++i) near->Add(KeyOf(hash.Without(i), seed), m);
     });
   });
+  return near;
 }
 
 MissingHints::MissingHints(const FolderTree& tree, const SpriteSearch& search)

@@ -164,11 +164,11 @@ class MissingHints {
   // folder, in a filter that says which keys none of them has: a name one
   // edit away from a missing one shares a key with it. Made on all cores.
   std::unique_ptr<NearFilter> MakeNearFilter(std::span<const uint32_t> files) const;
-  // Adds the near keys of `files` (`keysOfLength` of each length) to
-  // `near` when given and, with `halves`, their half keys to halves_ and
-  // halfKeys_, on all cores.
-  void AddKeys(std::span<const uint32_t> files, const std::vector<size_t>& keysOfLength,
-               NearFilter* near, bool halves) const;
+  // Work on the names of `files` one length at a time, on all cores (the
+  // lengths with the most of `keysOfLength` first).
+  template <typename Work>
+  void EachLengthInTurns(std::span<const uint32_t> files, const std::vector<size_t>& keysOfLength,
+                         Work work) const;
   // The two keys of each name that any name one edit away shares one of,
   // in a filter, and each file's own two.
   mutable std::unique_ptr<NearFilter> halves_;
