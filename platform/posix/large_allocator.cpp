@@ -52,16 +52,27 @@ void SetUpHeapForOneRun() {
   ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
   ::mallopt(M_TOP_PAD, 64 << 20);
-  // One block bigger than what is left at the heap's top grows it by the
-  // pad now, and the grown part is marked for huge pages from the first
-  // boundary on.
+  // A block from the heap's top to just before its first huge page
+  // boundary grows the heap by the pad now, and the grown part is marked
+  // for huge pages from that boundary on. The block is kept and never
+  // touched, so that the heap's later blocks come from huge pages rather
+  // than from the small ones before the boundary; and the header that the
+  // heap writes where the block ends is before the boundary, since a page
+  // touched past it before the marking would keep the first huge page's
+  // 2 MiB on small pages.
+  // The heap is made, with its top, if it was not yet.
+  void* volatile first = std::malloc(1);
+  std::free(first);
   auto* const before = static_cast<char*>(::sbrk(0));
-  void* volatile growth = std::malloc(size_t{1} << 20);
+  size_t lead = BytesToHugePage(before);
+  constexpr size_t kHeaders = 64;  // the block's header and the free rest's, with room
+  if (lead <= kHeaders) lead += kHugePage;
+  const size_t top = ::mallinfo2().keepcost;  // the free bytes at the heap's top, up to `before`
+  // Volatile, or the compiler drops a block that is never used.
+  [[maybe_unused]] static void* volatile kept = std::malloc(top + lead - kHeaders);
   auto* const after = static_cast<char*>(::sbrk(0));
-  std::free(growth);
   // A break that cannot be read or did not move (no heap there): nothing.
   if (after <= before) return;
-  const size_t lead = BytesToHugePage(before);
   if (lead < static_cast<size_t>(after - before)) {
     ::madvise(before + lead, static_cast<size_t>(after - before) - lead, MADV_HUGEPAGE);
   }
