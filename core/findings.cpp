@@ -915,8 +915,10 @@ std::vector<MissingHints::Hint> MissingHints::For(
   };
   // Many names are asked in runs that threads take in turn, so that none
   // waits long for the others: the names that need a closer look are not
-  // spread evenly over a table.
-  constexpr size_t kTwoThreadsFrom = 20000;
+  // spread evenly over a table. A name, or a file, takes about 0.2 us at
+  // each step: from a few thousand on, a second thread saves more than it
+  // costs to start.
+  constexpr size_t kTwoThreadsFrom = 8192;
   const Runs names(count, 4096, kTwoThreadsFrom);
 
   std::vector<Asked> runs(names.size());
