@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -83,30 +84,27 @@ bool SamePath(std::array<std::string_view, 2> pieces, std::string_view path) {
 
 std::vector<std::string> FindOrphanBitmaps(const SpriteSearch& search, const FolderTree& tree) {
   // The tree's bitmaps in a hash index by path; each found entry marks the
-  // one it resolves to. A slot keeps the whole hash of its path, so that an
-  // entry is told from the others without reading the path, which is read
-  // only the first time a bitmap is marked, from where the slot points.
+  // one it resolves to. A slot of eight bytes holds a bitmap's index plus
+  // one in its low bits (0: free) and the rest of its path's hash above, so
+  // that an entry is told from the others without reading the path, which
+  // is read only the first time a bitmap is marked, and the index stays
+  // small enough for the cache to hold much of it.
   std::vector<uint32_t> bitmaps;
   for (size_t k = 0; k < tree.size(); ++k) {
     if (EndsWithBmp(tree.Path(k))) bitmaps.push_back(static_cast<uint32_t>(k));
   }
-  struct Slot {
-    uint64_t hash;
-    const char* path;
-    uint32_t length;
-    uint32_t bitmap;  // + 1; 0 is free
-  };
+  const auto indexBits = static_cast<unsigned>(std::bit_width(bitmaps.size()));
+  const uint64_t indexMask = (uint64_t{1} << indexBits) - 1;
+  const auto tagOf = [indexMask](uint64_t hash) { return hash & ~indexMask; };
   size_t capacity = 16;
   while (capacity < bitmaps.size() * 2) capacity *= 2;
   const size_t mask = capacity - 1;
-  std::vector<Slot, LargeAllocator<Slot>> slots(capacity, Slot{0, nullptr, 0, 0});
+  std::vector<uint64_t, LargeAllocator<uint64_t>> slots(capacity, 0);
   for (size_t b = 0; b < bitmaps.size(); ++b) {
-    const std::string_view path = tree.Path(bitmaps[b]);
-    const uint64_t hash = PathHash({path, {}});
+    const uint64_t hash = PathHash({tree.Path(bitmaps[b]), {}});
     size_t at = hash & mask;
-    while (slots[at].bitmap != 0) at = (at + 1) & mask;
-    slots[at] = {hash, path.data(), static_cast<uint32_t>(path.size()),
-                 static_cast<uint32_t>(b + 1)};
+    while (slots[at] != 0) at = (at + 1) & mask;
+    slots[at] = tagOf(hash) | (b + 1);
   }
   // The found entries mark their bitmaps in runs that threads take in
   // turn, in marks they share: a bitmap's path is read once it is marked by
@@ -115,13 +113,13 @@ std::vector<std::string> FindOrphanBitmaps(const SpriteSearch& search, const Fol
   const Runs runs(search.size(), size_t{1} << 16);
   InTurns(runs.size(), [&](const auto& next) {
     const auto mark = [&](std::array<std::string_view, 2> pieces, uint64_t hash) {
-      for (size_t at = hash & mask; slots[at].bitmap != 0; at = (at + 1) & mask) {
-        if (slots[at].hash != hash) continue;
-        const uint32_t b = slots[at].bitmap - 1;
+      for (size_t at = hash & mask; slots[at] != 0; at = (at + 1) & mask) {
+        if ((slots[at] & ~indexMask) != tagOf(hash)) continue;
+        const size_t b = (slots[at] & indexMask) - 1;
         // A mark already made is only read: a bitmap that many entries use
         // is not written again and again by every thread.
         if (used[b].load(std::memory_order_relaxed) != 0) return;
-        if (SamePath(pieces, {slots[at].path, slots[at].length})) {
+        if (SamePath(pieces, tree.Path(bitmaps[b]))) {
           used[b].store(1, std::memory_order_relaxed);
           return;
         }
