@@ -543,6 +543,9 @@ void TakeAnswers(std::vector<LookupRun>& runs, PathResolver& resolver,
     // A run begins at a multiple of 64 entries (see LookUpSprites), so no
     // two threads write one word of the bits of `found` or `ignoringCase`.
     assert(run.begin % 64 == 0);
+    notFoundOf[r].reserve(run.answers.size() -
+                          static_cast<size_t>(std::count(run.answers.begin(), run.answers.end(),
+                                                         static_cast<uint8_t>(LookupRun::kFound))));
     for (size_t k = 0; k < run.end - run.begin; ++k) {
       const size_t i = run.begin + k;
       found[i] = run.answers[k] == LookupRun::kFound ||
