@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "cli/baseline.h"
@@ -87,25 +88,24 @@ void BaselineKeys::Of(const Finding& finding, std::string& key) {
   key += kSpriteExtension;
 }
 
-void FindingList::MatchBaseline(const SpriteSearch& search, const Findings& findings,
-                                Baseline& baseline) {
+void FindingList::MatchBaseline(Baseline& baseline) {
   // Where each finding's key is kept is found in runs that threads take in
   // turn, each with keys of its own, in batches whose slots are asked for
   // ahead: the table is far larger than the caches, and a key costs a miss
   // or two. The lines are then used up in the order of the findings, as a
   // key may be in the baseline fewer times than among the findings.
-  std::vector<uint32_t> found(findings_.size());
-  const Runs runs(findings_.size(), 8192, 20000);
+  std::vector<uint32_t> found(all_.size());
+  const Runs runs(all_.size(), 8192, 20000);
   InTurns(runs.size(), [&](const auto& next) {
     constexpr size_t kBatch = 16;
-    BaselineKeys keys(search, findings);
+    BaselineKeys keys(search_, findings_);
     std::array<std::string, kBatch> batch;
     std::array<uint64_t, kBatch> hashes{};
     for (size_t r = next(); r < runs.size(); r = next()) {
       for (size_t start = runs.Begin(r); start < runs.End(r); start += kBatch) {
         const size_t count = std::min(kBatch, runs.End(r) - start);
         for (size_t k = 0; k < count; ++k) {
-          keys.Of(findings_[start + k], batch[k]);
+          keys.Of(all_[start + k], batch[k]);
           hashes[k] = Baseline::Hash(batch[k]);
           baseline.Prefetch(hashes[k]);
         }
@@ -115,47 +115,68 @@ void FindingList::MatchBaseline(const SpriteSearch& search, const Findings& find
     }
   });
   constexpr size_t kAhead = 16;
-  for (size_t k = 0; k < findings_.size(); ++k) {
+  for (size_t k = 0; k < all_.size(); ++k) {
     if (k + kAhead < found.size()) baseline.PrefetchFound(found[k + kAhead]);
-    findings_[k].known = baseline.TakeAt(found[k]);
+    all_[k].known = baseline.TakeAt(found[k]);
   }
 }
 
 FindingList::FindingList(const SpriteSearch& search, const Findings& findings, KindSet failOn,
                          Baseline* baseline)
-    : hasBaseline_(baseline != nullptr) {
-  findings_.reserve(search.MissingCount() + search.CaseMismatchCount() +
-                    search.Duplicates().size() + findings.Orphans().size());
-  // An entry's status comes before its repeated Id.
-  size_t duplicateAt = 0;
-  search.ForEachOfNote(0, search.size(), [&](size_t i, bool repeated) {
-    const auto at = static_cast<uint32_t>(i);
-    switch (search.Status(i)) {
-      case SpriteStatus::kFound: break;
-      case SpriteStatus::kCaseMismatch:
-        findings_.push_back({at, FindingKind::kCaseMismatch, false, false});
-        break;
-      case SpriteStatus::kMissing: findings_.push_back({at, FindingKind::kMissing, false, false});
-    }
-    if (repeated && search.Duplicates().FirstLineOf(i, duplicateAt) != 0) {
-      findings_.push_back({at, FindingKind::kDuplicateId, false, false});
-    }
-  });
-  for (size_t k = 0; k < findings.Orphans().size(); ++k) {
-    findings_.push_back({static_cast<uint32_t>(k), FindingKind::kOrphan, false, false});
+    : search_(search), findings_(findings), failOn_(failOn), hasBaseline_(baseline != nullptr) {
+  if (baseline == nullptr) {
+    // Nothing is known: the failing findings are those of the kinds failed on.
+    const std::array<std::pair<FindingKind, size_t>, 4> counts{{
+        {FindingKind::kMissing, search.MissingCount()},
+        {FindingKind::kCaseMismatch, search.CaseMismatchCount()},
+        {FindingKind::kDuplicateId, search.Duplicates().size()},
+        {FindingKind::kOrphan, findings.Orphans().size()},
+    }};
+    for (const auto& [kind, count] : counts) failing_ += failOn.Has(kind) ? count : 0;
+    return;
   }
-  if (baseline != nullptr) MatchBaseline(search, findings, *baseline);
-  for (Finding& finding : findings_) {
+  std::call_once(listed_, [this] { List(); });
+  MatchBaseline(*baseline);
+  failing_ = 0;
+  for (Finding& finding : all_) {
     finding.failing = failOn.Has(finding.kind) && !finding.known;
     known_ += finding.known ? 1 : 0;
     failing_ += finding.failing ? 1 : 0;
   }
-  if (baseline == nullptr) return;
   fixed_ = baseline->Left();
   // Orphans not looked for are not gone.
   if (!findings.OrphansListed()) {
     std::erase_if(fixed_,
                   [](const FixedFinding& fixed) { return fixed.kind == FindingKind::kOrphan; });
+  }
+}
+
+std::span<const Finding> FindingList::All() const {
+  std::call_once(listed_, [this] { List(); });
+  return all_;
+}
+
+void FindingList::List() const {
+  all_.reserve(search_.MissingCount() + search_.CaseMismatchCount() + search_.Duplicates().size() +
+               findings_.Orphans().size());
+  // An entry's status comes before its repeated Id.
+  size_t duplicateAt = 0;
+  const auto add = [this](uint32_t at, FindingKind kind) {
+    all_.push_back({at, kind, false, failOn_.Has(kind)});
+  };
+  search_.ForEachOfNote(0, search_.size(), [&](size_t i, bool repeated) {
+    const auto at = static_cast<uint32_t>(i);
+    switch (search_.Status(i)) {
+      case SpriteStatus::kFound: break;
+      case SpriteStatus::kCaseMismatch: add(at, FindingKind::kCaseMismatch); break;
+      case SpriteStatus::kMissing: add(at, FindingKind::kMissing);
+    }
+    if (repeated && search_.Duplicates().FirstLineOf(i, duplicateAt) != 0) {
+      add(at, FindingKind::kDuplicateId);
+    }
+  });
+  for (size_t k = 0; k < findings_.Orphans().size(); ++k) {
+    add(static_cast<uint32_t>(k), FindingKind::kOrphan);
   }
 }
 

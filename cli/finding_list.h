@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -79,11 +80,14 @@ struct FixedFinding {
 class FindingList {
  public:
   /// Findings of `kinds` fail the run unless `baseline` (when given) holds
-  /// them; each finding the baseline holds uses up one of its lines.
+  /// them; each finding the baseline holds uses up one of its lines. The
+  /// search and its findings are read until the list is.
   FindingList(const SpriteSearch& search, const Findings& findings, KindSet failOn,
               Baseline* baseline);
 
-  std::span<const Finding> All() const { return findings_; }
+  /// The findings, made at the first call when there is no baseline: a
+  /// report that names no finding one by one reads only the counts.
+  std::span<const Finding> All() const;
   size_t FailingCount() const { return failing_; }
   size_t KnownCount() const { return known_; }
   /// Whether a baseline was given, and its findings that are gone, sorted
@@ -92,10 +96,17 @@ class FindingList {
   const std::vector<FixedFinding>& Fixed() const { return fixed_; }
 
  private:
+  // Lists the findings, none known yet, each failing when of a kind the
+  // run fails on.
+  void List() const;
   // Marks the findings that `baseline` holds, using its lines up.
-  void MatchBaseline(const SpriteSearch& search, const Findings& findings, Baseline& baseline);
+  void MatchBaseline(Baseline& baseline);
 
-  std::vector<Finding, LargeAllocator<Finding>> findings_;
+  const SpriteSearch& search_;
+  const Findings& findings_;
+  KindSet failOn_;
+  mutable std::once_flag listed_;
+  mutable std::vector<Finding, LargeAllocator<Finding>> all_;
   size_t failing_ = 0;
   size_t known_ = 0;
   bool hasBaseline_ = false;

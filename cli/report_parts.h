@@ -134,11 +134,12 @@ void AppendSummary(const ReportInput& input, OutputBuffer& out);
 
 /// Whether the baseline holds the findings of a report, asked in report
 /// order: entries ascending (each one's status before its repeated Id),
-/// then orphans.
+/// then orphans. Without a baseline none is, and the list is not read.
 class KnownWalk {
  public:
   /// A walk of the findings of the entries from `first` on, then the orphans.
-  explicit KnownWalk(const FindingList& list, size_t first = 0) : all_(list.All()) {
+  explicit KnownWalk(const FindingList& list, size_t first = 0)
+      : all_(list.HasBaseline() ? list.All() : std::span<const Finding>()) {
     const uint64_t from = Rank(FindingKind::kMissing, first);
     next_ = static_cast<size_t>(
         std::partition_point(all_.begin(), all_.end(),
