@@ -990,10 +990,7 @@ std::vector<MissingHints::Hint> MissingHints::For(
       passingRuns[r].push_back(static_cast<uint32_t>(k));
     }
   });
-  std::vector<uint32_t> passing;
-  for (const std::vector<uint32_t>& run : passingRuns) {
-    passing.insert(passing.end(), run.begin(), run.end());
-  }
+  const std::vector<uint32_t> passing = Joined(passingRuns);
   if (passing.empty()) return inOrder();
   // The near keys of those files, in a filter that each question asks with
   // its own.
@@ -1009,8 +1006,7 @@ std::vector<MissingHints::Hint> MissingHints::For(
       });
     }
   });
-  std::vector<Keyed> hits;
-  for (const std::vector<Keyed>& run : hitsOf) hits.insert(hits.end(), run.begin(), run.end());
+  std::vector<Keyed> hits = Joined(hitsOf);
   if (hits.empty()) return inOrder();
 
   // The files' keys that were hit, each with its file, in key order.
@@ -1044,8 +1040,7 @@ std::vector<MissingHints::Hint> MissingHints::For(
       });
     }
   });
-  std::vector<Keyed> files;
-  for (const std::vector<Keyed>& run : fileRuns) files.insert(files.end(), run.begin(), run.end());
+  std::vector<Keyed> files = Joined(fileRuns);
   std::sort(files.begin(), files.end(), byKey);
 
   // A name one edit away in the same folder: the first by its path. The

@@ -61,4 +61,15 @@ void EachInTurns(size_t runs, Work work) {
   });
 }
 
+/// The lists that runs made, one a run, joined in the order of the runs.
+template <typename T>
+std::vector<T> Joined(const std::vector<std::vector<T>>& lists) {
+  size_t size = 0;
+  for (const std::vector<T>& list : lists) size += list.size();
+  std::vector<T> joined;
+  joined.reserve(size);
+  for (const std::vector<T>& list : lists) joined.insert(joined.end(), list.begin(), list.end());
+  return joined;
+}
+
 }  // namespace zelbrin

@@ -554,15 +554,10 @@ void TakeAnswers(std::vector<LookupRun>& runs, PathResolver& resolver,
       if (run.answers[k] != LookupRun::kFound) notFoundOf[r].push_back(static_cast<uint32_t>(i));
     }
   });
-  size_t notFoundCount = 0;
-  for (const std::vector<uint32_t>& part : notFoundOf) notFoundCount += part.size();
-  notFound.clear();
-  notFound.reserve(notFoundCount);
+  notFound = Joined(notFoundOf);
+  notFoundOf = {};
   std::vector<size_t> askAgain;
-  for (size_t r = 0; r < runs.size(); ++r) {
-    LookupRun& run = runs[r];
-    notFound.insert(notFound.end(), notFoundOf[r].begin(), notFoundOf[r].end());
-    notFoundOf[r] = {};
+  for (LookupRun& run : runs) {
     for (const uint32_t k : run.asked) {
       if (run.answers[k] == LookupRun::kAskAgain) askAgain.push_back(run.begin + k);
     }
