@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 #include <vector>
 
 #include "cli/baseline.h"
@@ -126,18 +125,11 @@ FindingList::FindingList(const SpriteSearch& search, const Findings& findings, K
     : search_(search), findings_(findings), failOn_(failOn), hasBaseline_(baseline != nullptr) {
   if (baseline == nullptr) {
     // Nothing is known: the failing findings are those of the kinds failed on.
-    const std::array<std::pair<FindingKind, size_t>, 4> counts{{
-        {FindingKind::kMissing, search.MissingCount()},
-        {FindingKind::kCaseMismatch, search.CaseMismatchCount()},
-        {FindingKind::kDuplicateId, search.Duplicates().size()},
-        {FindingKind::kOrphan, findings.Orphans().size()},
-    }};
-    for (const auto& [kind, count] : counts) failing_ += failOn.Has(kind) ? count : 0;
+    for (const FindingKind kind : kFindingKinds) failing_ += failOn.Has(kind) ? CountOf(kind) : 0;
     return;
   }
   std::call_once(listed_, [this] { List(); });
   MatchBaseline(*baseline);
-  failing_ = 0;
   for (Finding& finding : all_) {
     finding.failing = failOn.Has(finding.kind) && !finding.known;
     known_ += finding.known ? 1 : 0;
@@ -156,9 +148,20 @@ std::span<const Finding> FindingList::All() const {
   return all_;
 }
 
+size_t FindingList::CountOf(FindingKind kind) const {
+  switch (kind) {
+    case FindingKind::kMissing: return search_.MissingCount();
+    case FindingKind::kCaseMismatch: return search_.CaseMismatchCount();
+    case FindingKind::kOrphan: return findings_.Orphans().size();
+    case FindingKind::kDuplicateId: return search_.Duplicates().size();
+  }
+  return 0;
+}
+
 void FindingList::List() const {
-  all_.reserve(search_.MissingCount() + search_.CaseMismatchCount() + search_.Duplicates().size() +
-               findings_.Orphans().size());
+  size_t count = 0;
+  for (const FindingKind kind : kFindingKinds) count += CountOf(kind);
+  all_.reserve(count);
   // An entry's status comes before its repeated Id.
   size_t duplicateAt = 0;
   const auto add = [this](uint32_t at, FindingKind kind) {

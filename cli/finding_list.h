@@ -96,6 +96,8 @@ class FindingList {
   const std::vector<FixedFinding>& Fixed() const { return fixed_; }
 
  private:
+  // How many findings of `kind` the check made.
+  size_t CountOf(FindingKind kind) const;
   // Lists the findings, none known yet, each failing when of a kind the
   // run fails on.
   void List() const;
